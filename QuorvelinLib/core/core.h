@@ -1,0 +1,132 @@
+/*
+ * Core runtime of the suite: the fatal-error exit, path normalisation,
+ * console progress, the command-line option reader, the allocator family and
+ * the radix-2 FFT. No operation here returns an error: a failure ends the
+ * process through edit_error with exit status 1.
+ */
+#ifndef QVL_CORE_H
+#define QVL_CORE_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A complex number: two float32 fields, re then im (8 bytes). */
+typedef struct {
+  float re;
+  float im;
+} cplx;
+
+/* Value kinds of the option reader. */
+#define prm_type_flag 0
+#define prm_type_int 1
+#define prm_type_float 2
+#define prm_type_string 3
+
+/* ---- Fatal exit, paths, console ------------------------------------- */
+
+/* Prints "\n A processing error occured ! \n <message><detail>\n" on standard
+ * output and ends the process with exit status 1 (streams are flushed and
+ * closed). Both texts are printed as data. Callable from any thread: when
+ * several threads fail at once, one banner is printed and one exit made.
+ * Never returns. */
+#if defined(__GNUC__)
+__attribute__((noreturn))
+#endif
+void edit_error(const char *message, const char *detail);
+
+/* Turns every foreign separator of path into the platform's, in place. */
+void check_file(char *path);
+
+/* As check_file, then appends one separator, whatever the last character
+ * was. The buffer must hold two characters more than the path's length. */
+void check_dir(char *dir);
+
+/* Progress of line lig (from 0) of a loop over N lines, printed with "%f\r"
+ * and flushed: for N > 20 only where lig is a multiple of N/20, value
+ * 100*lig/(N-1); for 2 <= N <= 20 on every line, value 100*(lig+1)/N;
+ * nothing for N < 2. Returns 1. */
+int PrintfLine(int lig, int N);
+
+/* Looks for keyword among argv[1 .. argc-1] (exact match, first occurrence
+ * wins). For every kind but prm_type_flag the next argument is the value; a
+ * value that begins with "-" is valid only when at least two characters long
+ * and made of digits and points after the "-". A valid value is stored by
+ * kind: an int (read with "%d"; a number outside int range is refused), a
+ * float (read with "%f"), or a string copied into a buffer of QVL_PATH_LEN
+ * characters (a longer value is refused). A missing or refused value, or an
+ * absent required keyword, prints its line and ends through edit_error with
+ * "Usage:\n" and usage. Returns 1 when found, 0 when absent and optional. */
+int get_commandline_prm(int argc, char **argv, const char *keyword, int type, void *value,
+                        int required, const char *usage);
+
+/* As get_commandline_prm with prm_type_string, into a buffer of capacity
+ * characters (terminator included): a longer value is refused. */
+int get_commandline_prm_string(int argc, char **argv, const char *keyword, char *value,
+                               int capacity, int required, const char *usage);
+
+/* Reads one character from standard input and discards the rest of its
+ * line; returns that character (EOF at the end of input). */
+int get_one_char_only(void);
+
+/* ---- Allocators --------------------------------------------------------
+ * Each returns storage or ends the process with its own message. Counts are
+ * ints; byte counts are formed in 64 bits. Vectors hold n+1 elements, the
+ * first n zero (vector_char: none set). Matrices: see each group. */
+char *vector_char(int n);
+short int *vector_short_int(int n);
+int *vector_int(int n);
+float *vector_float(int n);
+double *vector_double_float(int n);
+cplx *cplx_vector(int n);
+
+void free_vector_char(char *v);
+void free_vector_short_int(short int *v);
+void free_vector_int(int *v);
+void free_vector_float(float *v);
+void free_vector_double_float(double *v);
+void cplx_free_vector(cplx *v);
+
+/* nrow rows of exactly ncol zeroed elements, exactly nrow row pointers. */
+short int **matrix_short_int(int nrow, int ncol);
+int **matrix_int(int nrow, int ncol);
+float **matrix_float(int nrow, int ncol);
+double **matrix_double_float(int nrow, int ncol);
+/* nrow+1 row pointers (the last spare), rows of ncol+1 elements:
+ * matrix_char sets nothing, cplx_matrix zeroes nrow x ncol. */
+char **matrix_char(int nrow, int ncol);
+cplx **cplx_matrix(int nrow, int ncol);
+
+/* Release rows nrow-1 down to 0, then the row-pointer array. */
+void free_matrix_char(char **m, int nrow);
+void free_matrix_short_int(short int **m, int nrow);
+void free_matrix_int(int **m, int nrow);
+void free_matrix_float(float **m, int nrow);
+void free_matrix_double_float(double **m, int nrow);
+void cplx_free_matrix(cplx **m, int nrow);
+
+/* nplane+1 plane pointers, nrow+1 row pointers a plane, ncol+1 elements a
+ * row; nplane x nrow x ncol zeroed. */
+short int ***matrix3d_short_int(int nplane, int nrow, int ncol);
+int ***matrix3d_int(int nplane, int nrow, int ncol);
+float ***matrix3d_float(int nplane, int nrow, int ncol);
+cplx ***cplx_matrix3d(int nplane, int nrow, int ncol);
+
+void free_matrix3d_short_int(short int ***m, int nplane, int nrow);
+void free_matrix3d_int(int ***m, int nplane, int nrow);
+void free_matrix3d_float(float ***m, int nplane, int nrow);
+
+/* ---- FFT ---------------------------------------------------------------
+ * In-place radix-2 FFT of the N complex samples interleaved in x (real part
+ * of sample n at 2n, imaginary at 2n+1). dir = +1: forward, kernel
+ * e^(-2 pi i nk/N), unscaled; dir = -1: kernel e^(+2 pi i nk/N), then every
+ * part divided by N. Single precision with a per-stage twiddle recurrence.
+ * Refuses (edit_error) an N that is not a power of two and a dir other than
+ * +1 and -1. Touches only x: calls on different arrays may run at once. */
+void Fft(float *x, int N, int dir);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,103 @@
+// Platform layer for POSIX hosts, with the Windows forms kept beside them.
+#include "QuorvelinLib/platform/platform.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <cmath>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+extern "C" {
+
+void qvl_normalise_separators(char *path) {
+  for (char *p = path; *p != '\0'; ++p)
+    if (*p == QVL_FOREIGN_SEPARATOR) *p = QVL_SEPARATOR;
+}
+
+FILE *qvl_fopen_text(const char *path, const char *mode) {
+  // "r"/"w" are the text modes on every platform (CR LF on Windows).
+  return fopen(path, mode);
+}
+
+char *qvl_read_line(char *buf, int size, FILE *stream) {
+  if (fgets(buf, size, stream) == NULL) return NULL;
+  size_t n = strlen(buf);
+  if (n > 0 && buf[n - 1] == '\n') buf[--n] = '\0';
+  if (n > 0 && buf[n - 1] == '\r') buf[--n] = '\0';
+  return buf;
+}
+
+int qvl_random_draw(void) {
+#if RAND_MAX == 32767
+  return rand();
+#else
+  // glibc's generator yields 31 bits; its top 15 bits give the 0 ... 32767
+  // range that the suite's formulas divide by 32768.
+  return rand() >> 16;
+#endif
+}
+
+int qvl_meminfo_free_mb(const char *text) {
+  const char *line = strstr(text, "MemAvailable:");
+  if (line == NULL) return 0;
+  char *end = NULL;
+  double kib = strtod(line + strlen("MemAvailable:"), &end);
+  if (end == line + strlen("MemAvailable:") || kib < 0) return 0;
+  return (int)floor(0.75 * kib / 1024.0);
+}
+
+#ifdef _WIN32
+int qvl_free_memory_mb(void) {
+  char buf[8192];
+  snprintf(buf, sizeof buf, "%s", "wmic OS get FreePhysicalMemory");
+  FILE *pipe = _popen(buf, "r");
+  if (pipe == NULL) exit(1);
+  double kib = 0.0;
+  if (fgets(buf, sizeof buf, pipe) != NULL && fgets(buf, sizeof buf, pipe) != NULL) kib = atof(buf);
+  _pclose(pipe);
+  return (int)floor(0.75 * kib / 1024.0);
+}
+#else
+int qvl_free_memory_mb(void) {
+  FILE *f = fopen("/proc/meminfo", "r");
+  if (f == NULL) return 0;
+  char text[16384];
+  size_t n = fread(text, 1, sizeof text - 1, f);
+  fclose(f);
+  text[n] = '\0';
+  return qvl_meminfo_free_mb(text);
+}
+#endif
+
+void qvl_park_thread(void) {
+  for (;;) {
+#ifdef _WIN32
+    Sleep(INFINITE);
+#else
+    pause();
+#endif
+  }
+}
+
+int qvl_seek64(FILE *stream, int64_t offset, int whence) {
+#ifdef _WIN32
+  return _fseeki64(stream, offset, whence);
+#else
+  return fseeko(stream, (off_t)offset, whence);
+#endif
+}
+
+int64_t qvl_tell64(FILE *stream) {
+#ifdef _WIN32
+  return _ftelli64(stream);
+#else
+  return (int64_t)ftello(stream);
+#endif
+}
+
+}

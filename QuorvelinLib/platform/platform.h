@@ -1,0 +1,59 @@
+/*
+ * Platform layer: every difference between the hosts the suite runs on lives
+ * here (path separator, text files, random draws, free memory, 64-bit seeks).
+ */
+#ifndef QVL_PLATFORM_H
+#define QVL_PLATFORM_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#ifdef _WIN32
+#define QVL_SEPARATOR '\\'
+#define QVL_FOREIGN_SEPARATOR '/'
+#else
+#define QVL_SEPARATOR '/'
+#define QVL_FOREIGN_SEPARATOR '\\'
+#endif
+
+/* Turns every foreign separator of path into the platform's, in place. */
+void qvl_normalise_separators(char *path);
+
+/* Opens a text file (config files, headers, sidecars, reports) in the
+ * platform's text mode; mode is "r" or "w". NULL when it cannot be opened. */
+FILE *qvl_fopen_text(const char *path, const char *mode);
+
+/* Reads one line of at most size-1 characters into buf like fgets, then
+ * strips the line end ("\n" or "\r\n"). Returns buf, or NULL at end of input. */
+char *qvl_read_line(char *buf, int size, FILE *stream);
+
+/* One draw of the runtime's pseudo-random generator (seeded by srand), with
+ * values 0 ... 32767 on every platform. */
+int qvl_random_draw(void);
+
+/* Free memory for processing in MB of 1024 KiB: three quarters of what the
+ * system reports as available. */
+int qvl_free_memory_mb(void);
+
+/* Decodes the text of /proc/meminfo: three quarters of MemAvailable in MB of
+ * 1024 KiB, 0 when the line is absent or malformed. */
+int qvl_meminfo_free_mb(const char *meminfo_text);
+
+/* Blocks the calling thread for good (a thread that must wait while another
+ * one ends the process). */
+void qvl_park_thread(void);
+
+/* 64-bit relative or absolute seek and position (files over 2 GiB).
+ * qvl_seek64 returns 0 on success like fseek. */
+int qvl_seek64(FILE *stream, int64_t offset, int whence);
+int64_t qvl_tell64(FILE *stream);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
