@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <limits.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -31,7 +32,7 @@ void limit_memory() {
 int alloc(const std::string &name) {
   const int huge = 1 << 30;
   limit_memory();
-  if (name == "vector_char") vector_char(huge * 2 - 1 + huge);  // wraps negative: refused
+  if (name == "vector_char") vector_char(INT_MAX);
   if (name == "vector_short_int") vector_short_int(huge);
   if (name == "vector_int") vector_int(huge);
   if (name == "vector_float") vector_float(huge);
@@ -41,7 +42,7 @@ int alloc(const std::string &name) {
   if (name == "matrix_float.2") matrix_float(1, huge);
   if (name == "matrix_int.2") matrix_int(2, huge);
   if (name == "matrix_char.1") matrix_char(huge, 1);
-  if (name == "matrix_char.2") matrix_char(1, huge * 2 - 1);
+  if (name == "matrix_char.2") matrix_char(1, INT_MAX);
   if (name == "cplx_matrix.2") cplx_matrix(1, huge);
   if (name == "matrix3d_float.1") matrix3d_float(huge, 1, 1);
   if (name == "matrix3d_float.2") matrix3d_float(1, huge, 1);

@@ -289,7 +289,9 @@ TEST_P(Fringe, EstimatedAndWrittenInEveryFormatForAnyThreadCount) {
         // The first sample is exactly (1, 0), or the phase 0.
         std::vector<float> v = qvl_test::read_values<float>(out.file("flat_earth_fft.bin"));
         EXPECT_EQ(v[0], fmt == "cmplx" ? 1.0f : 0.0f);
-        if (fmt == "cmplx") EXPECT_EQ(v[1], 0.0f);
+        if (fmt == "cmplx") {
+          EXPECT_EQ(v[1], 0.0f);
+        }
       } else {
         EXPECT_EQ(bytes, first) << k.name << " " << fmt << ": differs between 1 and 8 threads";
       }
