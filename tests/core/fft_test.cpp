@@ -8,26 +8,16 @@
 #include <vector>
 
 #include "QuorvelinLib/core/core.h"
+#include "QuorvelinLib/core/fft_internal.h"
 
 namespace {
 
-// The transform written out plainly, operation by operation, as the
-// reference for the bits of every output: float32 butterflies in the order
-// j outer, i inner; one cos and sin a stage; twiddle advanced by recurrence.
+// The stages written out plainly, operation by operation, as the reference
+// for the bits of every output: float32 butterflies in the order partner
+// outer, group inner; one cos and sin a stage; twiddle advanced by
+// recurrence.
 void reference_fft(float *x, int N, int dir) {
-  int j = 0;
-  for (int i = 1; i < N; ++i) {
-    int k = N / 2;
-    while (k <= j) {
-      j -= k;
-      k /= 2;
-    }
-    j += k;
-    if (i < j) {
-      std::swap(x[2 * i], x[2 * j]);
-      std::swap(x[2 * i + 1], x[2 * j + 1]);
-    }
-  }
+  fft_bit_reverse(x, N);  // checked on its own below
   for (int le = 1; le != N; le *= 2) {
     float theta = (float)(3.141592653589793 / le);
     float wr = (float)std::cos((double)theta), wi = (float)std::sin((double)theta);
@@ -61,7 +51,7 @@ std::vector<float> random_samples(int N, unsigned seed) {
 }
 
 TEST(Fft, BitForBitTheDefinedArithmetic) {
-  for (int N = 1; N <= (1 << 14); N *= 2)
+  for (int N = 1; N <= (1 << 16); N *= 2)
     for (int dir : {1, -1}) {
       std::vector<float> x = random_samples(N, N + dir), want = x;
       Fft(x.data(), N, dir);
@@ -69,6 +59,20 @@ TEST(Fft, BitForBitTheDefinedArithmetic) {
       ASSERT_EQ(std::memcmp(x.data(), want.data(), x.size() * sizeof(float)), 0)
           << "N " << N << " dir " << dir;  // the 4 floats past 2N untouched too
     }
+}
+
+TEST(Fft, BitReversalOfEight) {
+  float x[16];
+  for (int i = 0; i < 8; ++i) {
+    x[2 * i] = (float)i;
+    x[2 * i + 1] = (float)-i;
+  }
+  fft_bit_reverse(x, 8);
+  const int want[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // 1<->4, 3<->6; 0, 2, 5, 7 stay
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(x[2 * i], (float)want[i]) << i;
+    EXPECT_EQ(x[2 * i + 1], (float)-want[i]) << i;
+  }
 }
 
 TEST(Fft, SmallCases) {
