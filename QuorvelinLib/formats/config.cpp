@@ -37,9 +37,7 @@ void close_written(FILE *f, const char *path) {
   if (failed) edit_error("Could not write configuration file : ", path);
 }
 
-// The whitespace-separated words of config.txt, read one item at a time as
-// formatted reads would: a number takes the longest prefix of a word that
-// reads as one, and what is left of the word is the next item.
+// Value of a hexadecimal digit character, -1 for any other.
 int digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -47,6 +45,9 @@ int digit_value(char c) {
   return -1;
 }
 
+// The whitespace-separated words of config.txt, read one item at a time as
+// formatted reads would: a number takes the longest prefix of a word that
+// reads as one, and what is left of the word is the next item.
 class WordReader {
  public:
   WordReader(FILE *f, const char *path) : f_(f), path_(path) {}
