@@ -46,11 +46,15 @@ inline float div_sqrt2(float x) { return (float)((double)x / kSqrt2); }
  * in out_planes are never written. The kernel is a template argument, so
  * that it is fixed before the loop and inlined into it.
  *
- * Pixels are independent (every plane row is its own array), so the column
- * loop is vectorised; each lane does the same float operations as the scalar
- * code, so the results are bit for bit those of a plain loop. Parallel: rows
- * split over the default team with the static schedule; otherwise on the
- * calling thread, rows in increasing order.
+ * Pixels are independent: a column reads and writes only its own element of
+ * each plane row, so the column loop is declared free of dependencies
+ * between iterations and vectorised (the compiler cannot see that the plane
+ * rows never overlap). Each lane does the same float operations as the
+ * scalar code, so the results are bit for bit those of a plain loop.
+ *
+ * Parallel: rows split over the default team with the static schedule.
+ * Otherwise the rows are converted on the calling thread in increasing order
+ * and no parallel region is opened.
  */
 template <bool Parallel, auto pixel, int NIN, int NOUT>
 inline void convert_block(float ***block, const int (&in_planes)[NIN], const int (&out_planes)[NOUT],
@@ -62,7 +66,7 @@ inline void convert_block(float ***block, const int (&in_planes)[NIN], const int
     float *out[NOUT];
     for (int k = 0; k < NIN; k++) in[k] = block[in_planes[k]][lig];
     for (int k = 0; k < NOUT; k++) out[k] = block[out_planes[k]][lig];
-#pragma omp simd
+#pragma GCC ivdep
     for (int col = 0; col < ncol; col++) {
       float v[NIN], r[NOUT];
       for (int k = 0; k < NIN; k++) v[k] = in[k][col];
