@@ -467,23 +467,21 @@ TEST(MatrixConvert, CompositionsGiveTheSamePlanes) {
     v.resize(9 * rows * cols);
     return v;
   };
-  {  // C4_to_T3 = C4_to_C3 then C3_to_T3
+  struct Chain {
+    const char *name;
+    int (*direct)(float ***, int, int, int, int), (*first)(float ***, int, int, int, int),
+        (*then)(float ***, int, int, int, int);
+  };
+  const Chain chains[] = {{"C4_to_T3", C4_to_T3, C4_to_C3, C3_to_T3},
+                          {"T4_to_C3", T4_to_C3, T4_to_T3, T3_to_C3}};
+  for (const Chain &ch : chains) {
     Block a(16, rows, cols), b(16, rows, cols);
     fill_mixed(a, 21);
     b.copy_from(a);
-    run(C4_to_T3, a);
-    run(C4_to_C3, b);
-    run(C3_to_T3, b);
-    EXPECT_EQ(a.bits(), b.bits());
-  }
-  {  // T4_to_C3 = T4_to_T3 then T3_to_C3
-    Block a(16, rows, cols), b(16, rows, cols);
-    fill_mixed(a, 22);
-    b.copy_from(a);
-    run(T4_to_C3, a);
-    run(T4_to_T3, b);
-    run(T3_to_C3, b);
-    EXPECT_EQ(first9(a), first9(b));
+    run(ch.direct, a);
+    run(ch.first, b);
+    run(ch.then, b);
+    EXPECT_EQ(a.bits(), b.bits()) << ch.name;
   }
   // T6_to_C3 = T3_to_C3 of each acquisition's 3x3 block; with the second
   // acquisition equal to the first, selector 2 gives selector 1's planes.
@@ -695,68 +693,75 @@ Mat outer(const std::vector<cd> &k) {
   return m;
 }
 
+// The intensities of intensity_mode mode, the pp4 cross-polar term the mean
+// of |s12|^2 and |s21|^2.
+Pixel intensities(const Scatter &s, int mode) {
+  const double i11 = std::norm(s.s11), i12 = std::norm(s.s12), i21 = std::norm(s.s21),
+               i22 = std::norm(s.s22);
+  switch (mode) {
+    case 0: return {(float)i11, (float)i12, (float)i21, (float)i22};
+    case 4: return {(float)i11, (float)((i12 + i21) / 2), (float)i22};
+    case 5: return {(float)i11, (float)i21};
+    case 6: return {(float)i22, (float)i12};
+    default: return {(float)i11, (float)i22};
+  }
+}
+
+// Each reduction of C4 on random pixels, and of C3 on reciprocal pixels
+// (s12 = s21), against the pair or the intensities formed from the
+// scattering vector in double; on reciprocal pixels C3 and C4 agree.
 TEST(MatrixConvert, ReductionsMatchTheScatteringVector) {
+  using Reduce = int (*)(float ***, int, int, int, int, int);
+  struct Case {
+    const char *name;
+    std::vector<int> modes;
+    Reduce from_c4, from_c3;
+    std::function<Pixel(const Scatter &, int)> want;
+  };
+  const Case cases[] = {
+      {"to C2", {1, 2, 3, 4, 5, 6}, C4_to_C2, C3_to_C2,
+       [](const Scatter &s, int mode) {
+         cd e1, e2;
+         pair_of(s, mode, e1, e2);
+         return to_planes(outer({e1, e2}));
+       }},
+      {"to IPP", {0, 4, 5, 6, 7}, C4_to_IPP, C3_to_IPP, intensities},
+  };
+  const int rows = 3, cols = 4;
   std::mt19937 rng(13);
   std::normal_distribution<float> g;
-  const int rows = 3, cols = 4;
-  std::vector<Scatter> px;  // reciprocal pixels: s21 = s12
-  for (int k = 0; k < rows * cols; k++) {
-    cd s12(g(rng), g(rng));
-    px.push_back({cd(g(rng), g(rng)), s12, s12, cd(g(rng), g(rng))});
-  }
-  auto fill = [&](Block &b4, Block &b3) {
-    for (int r = 0, k = 0; r < rows; r++)
-      for (int c = 0; c < cols; c++, k++) {
-        const Scatter &s = px[k];
-        b4.set_pixel(r, c, to_planes(outer({s.s11, s.s12, s.s21, s.s22})));
-        b3.set_pixel(r, c, to_planes(outer({s.s11, (s.s12 + s.s21) / r2, s.s22})));
-      }
-  };
-  for (int mode = 1; mode <= 6; mode++) {
-    Block b4(16, rows, cols), b3(9, rows, cols);
-    fill(b4, b3);
-    C4_to_C2(b4.m, mode, rows - 1, cols - 1, 1, 1);
-    C3_to_C2(b3.m, mode, rows - 1, cols - 1, 1, 1);
-    for (int r = 0, k = 0; r < rows; r++)
-      for (int c = 0; c < cols; c++, k++) {
-        cd e1, e2;
-        pair_of(px[k], mode, e1, e2);
-        Pixel want = to_planes(outer({e1, e2}));
-        Pixel from4 = b4.pixel(r, c), from3 = b3.pixel(r, c);
-        from4.resize(4), from3.resize(4);
-        const double scale = norm_max(outer({px[k].s11, px[k].s12, px[k].s21, px[k].s22}));
-        expect_near_planes(from4, want, scale, "C4_to_C2 mode " + std::to_string(mode));
-        expect_near_planes(from3, want, scale, "C3_to_C2 mode " + std::to_string(mode));
-        expect_near_planes(from3, from4, scale, "C3 against C4, mode " + std::to_string(mode));
-      }
-  }
-  // Intensities; from C3 the reciprocal cross-polar term |s12|^2.
-  for (int mode : {0, 4, 5, 6, 7}) {
-    Block b4(16, rows, cols), b3(9, rows, cols);
-    fill(b4, b3);
-    C4_to_IPP(b4.m, mode, rows - 1, cols - 1, 1, 1);
-    C3_to_IPP(b3.m, mode, rows - 1, cols - 1, 1, 1);
-    for (int r = 0, k = 0; r < rows; r++)
-      for (int c = 0; c < cols; c++, k++) {
-        const Scatter &s = px[k];
-        const double i11 = std::norm(s.s11), i12 = std::norm(s.s12), i21 = std::norm(s.s21),
-                     i22 = std::norm(s.s22);
-        Pixel want;
-        switch (mode) {
-          case 0: want = {(float)i11, (float)i12, (float)i21, (float)i22}; break;
-          case 4: want = {(float)i11, (float)((i12 + i21) / 2), (float)i22}; break;
-          case 5: want = {(float)i11, (float)i21}; break;
-          case 6: want = {(float)i22, (float)i12}; break;
-          case 7: want = {(float)i11, (float)i22}; break;
-        }
-        const double scale = i11 + i12 + i21 + i22;
-        Pixel got4 = b4.pixel(r, c);
-        got4.resize(want.size());
-        expect_near_planes(got4, want, scale, "C4_to_IPP mode " + std::to_string(mode));
-        if (mode == 0) continue;  // not a mode of C3_to_IPP
-        Pixel got3 = b3.pixel(r, c);
-        got3.resize(want.size());
-        expect_near_planes(got3, want, scale, "C3_to_IPP mode " + std::to_string(mode));
+  auto z = [&] { return cd(g(rng), g(rng)); };
+  for (bool reciprocal : {false, true}) {
+    std::vector<Scatter> px;
+    for (int k = 0; k < rows * cols; k++) {
+      Scatter s{z(), z(), z(), z()};
+      if (reciprocal) s.s21 = s.s12;
+      px.push_back(s);
+    }
+    for (const Case &c : cases)
+      for (int mode : c.modes) {
+        const std::string what = std::string(c.name) + " mode " + std::to_string(mode);
+        const bool c3_mode = reciprocal && mode != 0;  // C3_to_IPP has no mode 0
+        Block b4(16, rows, cols), b3(9, rows, cols);
+        for (int r = 0, k = 0; r < rows; r++)
+          for (int col = 0; col < cols; col++, k++) {
+            const Scatter &s = px[k];
+            b4.set_pixel(r, col, to_planes(outer({s.s11, s.s12, s.s21, s.s22})));
+            b3.set_pixel(r, col, to_planes(outer({s.s11, (s.s12 + s.s21) / r2, s.s22})));
+          }
+        c.from_c4(b4.m, mode, rows - 1, cols - 1, 1, 1);
+        if (c3_mode) c.from_c3(b3.m, mode, rows - 1, cols - 1, 1, 1);
+        for (int r = 0, k = 0; r < rows; r++)
+          for (int col = 0; col < cols; col++, k++) {
+            const Pixel want = c.want(px[k], mode);
+            const double scale = norm_max(outer({px[k].s11, px[k].s12, px[k].s21, px[k].s22}));
+            Pixel from4 = b4.pixel(r, col), from3 = b3.pixel(r, col);
+            from4.resize(want.size()), from3.resize(want.size());
+            expect_near_planes(from4, want, scale, "C4 " + what);
+            if (!c3_mode) continue;
+            expect_near_planes(from3, want, scale, "C3 " + what);
+            expect_near_planes(from3, from4, scale, "C3 against C4, " + what);
+          }
       }
   }
   // C2_to_IPP gives the pair's intensities of a C2 formed from (e1, e2).
