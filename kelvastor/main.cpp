@@ -23,9 +23,9 @@ constexpr int kPathCapacity = QVL_PATH_LEN;
 constexpr int kDirCapacity = QVL_PATH_LEN - 1 - (int)(sizeof kOutputName - 1);
 constexpr int kFormatCapacity = 16;
 
-// Grid rows and columns are held and scanned as ints, the scratch buffers
-// hold two floats a cell: the largest grid axis is 2^30.
-constexpr double kMaxGrid = 1073741824.0;
+// Grid rows and columns are ints, and a grid row and the scratch buffers hold
+// two floats a cell (2 * grid must fit an int): the largest grid axis is 2^29.
+constexpr double kMaxGrid = 536870912.0;
 
 void build_usage(void) {
   static const char *const lines[] = {
@@ -47,8 +47,7 @@ void build_usage(void) {
 }
 
 [[noreturn]] void refuse_size(const char *line, const char *keyword) {
-  printf(line, keyword);
-  edit_error("Usage:\n", UsageHelp);
+  commandline_prm_error(line, keyword, UsageHelp);
 }
 
 // Sizes are checked before any file is opened: every count the run derives

@@ -65,6 +65,14 @@ int get_commandline_prm(int argc, char **argv, const char *keyword, int type, vo
 int get_commandline_prm_string(int argc, char **argv, const char *keyword, char *value,
                                int capacity, int required, const char *usage);
 
+/* Ends the run for a command-line value that a tool refuses: prints line
+ * (a format with one %s, given keyword) and ends through edit_error with
+ * "Usage:\n" and usage. Never returns. */
+#if defined(__GNUC__)
+__attribute__((noreturn))
+#endif
+void commandline_prm_error(const char *line, const char *keyword, const char *usage);
+
 /* Reads one character from standard input and discards the rest of its
  * line; returns that character (EOF at the end of input). */
 int get_one_char_only(void);

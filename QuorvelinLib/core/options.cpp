@@ -21,10 +21,6 @@ bool is_valid_value(const char *v) {
   return true;
 }
 
-[[noreturn]] void refuse(const char *line, const char *keyword, const char *usage) {
-  printf(line, keyword);
-  edit_error("Usage:\n", usage);
-}
 
 // Reads an int as "%d" would (leading blanks, sign, digits; trailing
 // characters ignored; no leading number leaves the destination as it was),
@@ -35,7 +31,7 @@ void store_int(const char *v, int *dest, const char *keyword, const char *usage)
   long long n = strtoll(v, &end, 10);
   if (end == v) return;
   if (errno == ERANGE || n < INT_MIN || n > INT_MAX)
-    refuse("\n The value of the %s option is out of range\n", keyword, usage);
+    commandline_prm_error("\n The value of the %s option is out of range\n", keyword, usage);
   *dest = (int)n;
 }
 
@@ -79,13 +75,18 @@ int read_option(int argc, char **argv, const char *keyword, int type, void *valu
     }
     break;
   }
-  if (missing) refuse("\n A parameter is needed for the %s option\n", keyword, usage);
+  if (missing) commandline_prm_error("\n A parameter is needed for the %s option\n", keyword, usage);
   if (!found && required)
-    refuse("\n The required argument %s could not be found\n", keyword, usage);
+    commandline_prm_error("\n The required argument %s could not be found\n", keyword, usage);
   return found;
 }
 
 }  // namespace
+
+extern "C" void commandline_prm_error(const char *line, const char *keyword, const char *usage) {
+  printf(line, keyword);
+  edit_error("Usage:\n", usage);
+}
 
 extern "C" int get_commandline_prm(int argc, char **argv, const char *keyword, int type,
                                    void *value, int required, const char *usage) {

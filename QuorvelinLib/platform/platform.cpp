@@ -27,8 +27,12 @@ FILE *qvl_fopen_text(const char *path, const char *mode) {
 char *qvl_read_line(char *buf, int size, FILE *stream) {
   if (fgets(buf, size, stream) == NULL) return NULL;
   size_t n = strlen(buf);
-  if (n > 0 && buf[n - 1] == '\n') buf[--n] = '\0';
-  if (n > 0 && buf[n - 1] == '\r') buf[--n] = '\0';
+  // Only a complete line loses its end: a line cut by the buffer keeps a
+  // carriage return that its "\n" has not yet followed.
+  if (n > 0 && buf[n - 1] == '\n') {
+    buf[--n] = '\0';
+    if (n > 0 && buf[n - 1] == '\r') buf[--n] = '\0';
+  }
   return buf;
 }
 

@@ -43,11 +43,13 @@ int alloc(const std::string &name) {
   if (name == "matrix_int.2") matrix_int(2, huge);
   if (name == "matrix_char.1") matrix_char(huge, 1);
   if (name == "matrix_char.2") matrix_char(1, INT_MAX);
+  if (name == "cplx_matrix.1") cplx_matrix(huge, 1);
   if (name == "cplx_matrix.2") cplx_matrix(1, huge);
   if (name == "matrix3d_float.1") matrix3d_float(huge, 1, 1);
   if (name == "matrix3d_float.2") matrix3d_float(1, huge, 1);
   if (name == "matrix3d_float.3") matrix3d_float(1, 1, huge);
   if (name == "cplx_matrix3d.1") cplx_matrix3d(huge, 1, 1);
+  if (name == "cplx_matrix3d.2") cplx_matrix3d(1, huge, 1);
   if (name == "cplx_matrix3d.3") cplx_matrix3d(1, 1, huge);
   if (name == "negative") vector_float(-5);
   printf("allocated\n");

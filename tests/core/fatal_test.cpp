@@ -49,11 +49,13 @@ TEST(Allocators, FailureMessages) {
       {"matrix_int.2", "allocation failure 2 in matrix()"},
       {"matrix_char.1", "allocation failure 1 in matrix_char()"},
       {"matrix_char.2", "allocation failure 2 in matrix_char()"},
+      {"cplx_matrix.1", "allocation failure 1 in cplx_matrix()"},
       {"cplx_matrix.2", "allocation failure 2 in cplx_matrix()"},
       {"matrix3d_float.1", "D'ALLOCATION No.1 DANS MATRIX()"},
       {"matrix3d_float.2", "D'ALLOCATION No.2 DANS MATRIX()"},
       {"matrix3d_float.3", "D'ALLOCATION No.3 DANS MATRIX()"},
       {"cplx_matrix3d.1", "allocation failure 1 in cplx_matrix3d()"},
+      {"cplx_matrix3d.2", "allocation failure 2 in cplx_matrix3d()"},
       {"cplx_matrix3d.3", "allocation failure 3 in cplx_matrix3d()"},
   };
   for (const auto &c : cases) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <complex>
 #include <functional>
 #include <string>
@@ -159,6 +160,8 @@ TEST_F(CommandLine, OptionErrorsNameTheOption) {
        "\n The value of the -od option is too long (at most 8172 characters)\n"},
       {"path too long", with("-ifs", std::string(8192, 'p')),
        "\n The value of the -ifs option is too long (at most 8191 characters)\n"},
+      {"master path too long", with("-ifm", std::string(9000, 'p')),
+       "\n The value of the -ifm option is too long (at most 8191 characters)\n"},
   };
   for (const auto &c : cases) {
     ASSERT_EQ(c.args.size(), 16u) << c.name;
@@ -170,19 +173,29 @@ TEST_F(CommandLine, OptionErrorsNameTheOption) {
 }
 
 TEST_F(CommandLine, OversizedGridRefusedBeforeAnyFileIsOpened) {
-  // A window of 2^28 + 1 rows needs a grid of 2^31 rows, beyond int: the
-  // refusal comes before the (absent) master file would be opened.
-  ToolArgs r = base;
-  r.master = tmp.file("none.bin");
-  r.nr = 1 << 29;
-  r.nwr = (1 << 28) + 1;
-  ProcessResult refused = run_tool(r.args());
-  EXPECT_EQ(refused.out, "\n The value of the -nwr option is too large\n" + fatal("Usage:\n", kUsage));
-  EXPECT_EQ(refused.status, 1);
+  // A grid axis of 2^30 cells would need rows of 2^31 floats. Windows of
+  // 2^27 (whose grid formula lands on 2^30) and 2^28 + 1 (2^31) are refused
+  // before the absent master file would be opened.
+  for (int nwr : {1 << 27, (1 << 28) + 1}) {
+    ToolArgs r = base;
+    r.master = tmp.file("none.bin");
+    r.nr = 1 << 29;
+    r.nwr = nwr;
+    ProcessResult refused = run_tool(r.args());
+    EXPECT_EQ(refused.out, "\n The value of the -nwr option is too large\n" + fatal("Usage:\n", kUsage))
+        << nwr;
+    EXPECT_EQ(refused.status, 1);
+  }
 }
 
 TEST_F(CommandLine, MissingFiles) {
   ToolArgs r = base;
+  r.master = tmp.file("absent master.bin");
+  ProcessResult no_master = run_tool(r.args());
+  EXPECT_EQ(no_master.out, fatal("Could not open input file : ", r.master));
+  EXPECT_EQ(no_master.status, 1);
+
+  r = base;
   r.slave = tmp.file("absent.bin");
   ProcessResult no_slave = run_tool(r.args());
   EXPECT_EQ(no_slave.out, fatal("Could not open input file : ", r.slave));
@@ -200,7 +213,7 @@ TEST_F(CommandLine, MissingFiles) {
 }
 
 TEST_F(CommandLine, ShortInputAndFailedWriteEndTheRun) {
-  // A slave that holds only 10 of the 10 rows the centred window needs less one.
+  // 16 rows, window 4: rows 0..9 are read; the slave ends inside row 9.
   qvl_test::write_fringe_pair(tmp.file("m2.bin"), tmp.file("s2.bin"), 16, 16, 0.0, 0.0);
   std::string bytes = qvl_test::read_file(tmp.file("s2.bin"));
   qvl_test::write_file(tmp.file("s2.bin"), bytes.substr(0, 9 * 16 * 8 + 20));
@@ -212,16 +225,22 @@ TEST_F(CommandLine, ShortInputAndFailedWriteEndTheRun) {
             fatal("Input file ends before the rows to read : ", r.slave));
   EXPECT_EQ(short_read.status, 1);
 
-  // A disk that is full: the output file is a link to /dev/full.
+  // A disk that is full: the output file is a link to /dev/full. A small
+  // screen fails when the file is closed, a large one at a write.
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available";
-  TempDir out;
-  ASSERT_EQ(symlink("/dev/full", out.file("flat_earth_fft.bin").c_str()), 0);
-  r = base;
-  r.dir = out.path();
-  ProcessResult full = run_tool(r.args());
-  EXPECT_EQ(full.out.substr(full.out.rfind('\r') + 1),
-            fatal("Could not write output file : ", out.path() + "/flat_earth_fft.bin"));
-  EXPECT_EQ(full.status, 1);
+  qvl_test::write_fringe_pair(tmp.file("m3.bin"), tmp.file("s3.bin"), 64, 256, 0.0, 0.0);
+  for (int rows : {16, 64}) {
+    TempDir out;
+    ASSERT_EQ(symlink("/dev/full", out.file("flat_earth_fft.bin").c_str()), 0);
+    r = base;
+    if (rows == 64) r = {tmp.file("m3.bin"), tmp.file("s3.bin"), "", 4, 4, 64, 256, "cmplx"};
+    r.dir = out.path();
+    ProcessResult full = run_tool(r.args());
+    EXPECT_EQ(full.out.substr(full.out.rfind('\r') + 1),
+              fatal("Could not write output file : ", out.path() + "/flat_earth_fft.bin"))
+        << rows;
+    EXPECT_EQ(full.status, 1);
+  }
 }
 
 // ---- Estimated fringe --------------------------------------------------
@@ -408,12 +427,15 @@ TEST(FringePeak, WindowSitsNearerTheStartOnAnOddRemainder) {
 TEST(FringePeak, OutputDirectoryWithTrailingSeparator) {
   TempDir tmp;
   qvl_test::write_fringe_pair(tmp.file("m.bin"), tmp.file("s.bin"), 8, 8, 0.0, 0.0);
-  ToolArgs run{tmp.file("m.bin"), tmp.file("s.bin"), tmp.path() + "\\", 2, 2, 8, 8, "realrad"};
-  ProcessResult r = run_tool(run.args());
-  EXPECT_EQ(r.status, 1);
-  struct stat st;
-  ASSERT_EQ(stat((tmp.path() + "//flat_earth_fft.bin").c_str(), &st), 0);
-  EXPECT_EQ(st.st_size, 4 * 8 * 8);
+  for (const char *sep : {"\\", "/"}) {
+    std::remove(tmp.file("flat_earth_fft.bin").c_str());
+    ToolArgs run{tmp.file("m.bin"), tmp.file("s.bin"), tmp.path() + sep, 2, 2, 8, 8, "realrad"};
+    ProcessResult r = run_tool(run.args());
+    EXPECT_EQ(r.status, 1);
+    struct stat st;
+    ASSERT_EQ(stat((tmp.path() + "//flat_earth_fft.bin").c_str(), &st), 0) << sep;
+    EXPECT_EQ(st.st_size, 4 * 8 * 8);
+  }
 }
 
 }  // namespace
