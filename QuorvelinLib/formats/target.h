@@ -28,6 +28,10 @@
 #ifndef QVL_FORMATS_TARGET_H
 #define QVL_FORMATS_TARGET_H
 
+#include <string.h>
+
+#include <utility>
+
 #include "QuorvelinLib/core/core.h"
 
 namespace qvl_target {
@@ -154,26 +158,23 @@ inline void target_pair_T2(const cplx *s, cplx *k) {
 
 enum elt_part { ELT_DIAG, ELT_RE, ELT_IM };
 
-// Element of plane `plane` of an n-component matrix: row i, column j (from
-// 0, i <= j) and part. Returns false for a plane outside 0 .. n*n-1.
-inline bool plane_element(int n, int plane, int *i, int *j, elt_part *part) {
-  if (plane < 0) return false;
+// The element held by a plane: row i and column j of the matrix (from 0,
+// i <= j) and the part; `valid` is false for a plane outside 0 .. n*n-1.
+struct plane_elt {
+  bool valid;
+  int i, j;
+  elt_part part;
+};
+
+constexpr plane_elt plane_element(int n, int plane) {
+  if (plane < 0) return plane_elt{false, 0, 0, ELT_DIAG};
   for (int p = 0; p < n; ++p) {
-    if (plane == 0) {
-      *i = *j = p;
-      *part = ELT_DIAG;
-      return true;
-    }
+    if (plane == 0) return plane_elt{true, p, p, ELT_DIAG};
     plane -= 1;
-    if (plane < 2 * (n - 1 - p)) {
-      *i = p;
-      *j = p + 1 + plane / 2;
-      *part = (plane % 2 == 0) ? ELT_RE : ELT_IM;
-      return true;
-    }
+    if (plane < 2 * (n - 1 - p)) return plane_elt{true, p, p + 1 + plane / 2, plane % 2 ? ELT_IM : ELT_RE};
     plane -= 2 * (n - 1 - p);
   }
-  return false;
+  return plane_elt{false, 0, 0, ELT_DIAG};
 }
 
 // ---- Row helpers -------------------------------------------------------------
@@ -240,18 +241,36 @@ inline void target_row(const float *const *in, int ncol, Store store) {
   }
 }
 
+// Element planes 0 .. N*N-1 of a chunk's columns, all in one loop: each
+// component is loaded once for all the planes that it enters, the element of
+// each plane is fixed at compile time, and each output row is a distinct
+// restrict pointer so that the loop vectorises.
+template <int N, int P>
+inline float chunk_plane_value(const target_chunk<N> *k, int c) {
+  constexpr plane_elt e = plane_element(N, P);
+  const cplx a{k->re[e.i][c], k->im[e.i][c]};
+  const cplx b{k->re[e.j][c], k->im[e.j][c]};
+  if constexpr (e.part == ELT_DIAG) return elt_diag(a);
+  if constexpr (e.part == ELT_RE) return elt_re(a, b);
+  return elt_im(a, b);
+}
+
+template <int>
+using plane_row = float *__restrict;
+
+template <int N, int... P>
+inline void chunk_planes(const target_chunk<N> *k, int len, float *const *out, int c0,
+                         std::integer_sequence<int, P...>) {
+  [k, len](plane_row<P>... o) {
+    for (int c = 0; c < len; ++c) ((o[c] = chunk_plane_value<N, P>(k, c)), ...);
+  }((out[P] + c0)...);
+}
+
 // One row of every element plane: out[p] is row r of plane p, p in plane order.
 template <int NCH, int N, target_form Form>
 inline void target_row_planes(const float *const *in, float *const *out, int ncol) {
   target_row<NCH, N, Form>(in, ncol, [out](const target_chunk<N> *k, int c0, int len) {
-    int p = 0;
-    for (int i = 0; i < N; ++i) {
-      chunk_element<N>(k, i, i, ELT_DIAG, len, out[p++] + c0);
-      for (int j = i + 1; j < N; ++j) {
-        chunk_element<N>(k, i, j, ELT_RE, len, out[p++] + c0);
-        chunk_element<N>(k, i, j, ELT_IM, len, out[p++] + c0);
-      }
-    }
+    chunk_planes<N>(k, len, out, c0, std::make_integer_sequence<int, N * N>{});
   });
 }
 
@@ -336,11 +355,10 @@ inline void pass_intensities(float ***a, float ***b, float ***out, int nrow, int
 // 0 .. N*N-1 writes nothing.
 template <int NCH, int N, target_form Form>
 inline void pass_element(int plane, float ***a, float ***b, float **out, int nrow, int ncol) {
-  int i, j;
-  elt_part part;
-  if (!plane_element(N, plane, &i, &j, &part)) return;
+  const plane_elt e = plane_element(N, plane);
+  if (!e.valid) return;
   target_pass<NCH>(a, b, nrow, [=](int r, const float *const *in) {
-    target_row_element<NCH, N, Form>(in, i, j, part, out[r], ncol);
+    target_row_element<NCH, N, Form>(in, e.i, e.j, e.part, out[r], ncol);
   });
 }
 
