@@ -44,40 +44,40 @@ inline void ipp_pp7(const cplx *s, cplx *k) { pair_pp3(s, k); }
 extern "C" {
 
 int S2_to_SPP(float ***S2, int mode, int NligBlock, int Sub_Ncol, int NwinL, int NwinC) {
-  const int nrow = NligBlock + NwinL, ncol = Sub_Ncol + NwinC;
+  const padded_extent x = block_extent(NligBlock, Sub_Ncol, NwinL, NwinC);
   with_pair_mode(mode, [&](auto tag) {
-    pass_complex<4, 2, decltype(tag)::form>(S2, S2, nrow, ncol);
+    pass_complex<4, 2, decltype(tag)::form>(S2, S2, x);
   });
   return 1;
 }
 
 int S2_to_C2(float ***S2, float ***M_out, int mode, int NligBlock, int Sub_Ncol, int NwinL,
              int NwinC) {
-  const int nrow = NligBlock + NwinL, ncol = Sub_Ncol + NwinC;
+  const padded_extent x = block_extent(NligBlock, Sub_Ncol, NwinL, NwinC);
   with_pair_mode(mode, [&](auto tag) {
-    pass_planes<4, 2, decltype(tag)::form>(S2, nullptr, M_out, nrow, ncol);
+    pass_planes<4, 2, decltype(tag)::form>(S2, nullptr, M_out, x);
   });
   return 1;
 }
 
 int S2_to_T2(float ***S2, float ***M_out, int mode, int NligBlock, int Sub_Ncol, int NwinL,
              int NwinC) {
-  const int nrow = NligBlock + NwinL, ncol = Sub_Ncol + NwinC;
+  const padded_extent x = block_extent(NligBlock, Sub_Ncol, NwinL, NwinC);
   with_pair_mode(mode, [&](auto tag) {
-    pass_planes<4, 2, target_pair_T2<decltype(tag)::form>>(S2, nullptr, M_out, nrow, ncol);
+    pass_planes<4, 2, target_pair_T2<decltype(tag)::form>>(S2, nullptr, M_out, x);
   });
   return 1;
 }
 
 int S2_to_IPP(float ***S2, float ***M_out, int mode, int NligBlock, int Sub_Ncol, int NwinL,
               int NwinC) {
-  const int nrow = NligBlock + NwinL, ncol = Sub_Ncol + NwinC;
+  const padded_extent x = block_extent(NligBlock, Sub_Ncol, NwinL, NwinC);
   switch (mode) {
-    case 0: pass_intensities<4, 4, ipp_full>(S2, nullptr, M_out, nrow, ncol); break;
-    case 4: pass_intensities<4, 3, ipp_pp4>(S2, nullptr, M_out, nrow, ncol); break;
-    case 5: pass_intensities<4, 2, ipp_pp5>(S2, nullptr, M_out, nrow, ncol); break;
-    case 6: pass_intensities<4, 2, ipp_pp6>(S2, nullptr, M_out, nrow, ncol); break;
-    case 7: pass_intensities<4, 2, ipp_pp7>(S2, nullptr, M_out, nrow, ncol); break;
+    case 0: pass_intensities<4, 4, ipp_full>(S2, nullptr, M_out, x); break;
+    case 4: pass_intensities<4, 3, ipp_pp4>(S2, nullptr, M_out, x); break;
+    case 5: pass_intensities<4, 2, ipp_pp5>(S2, nullptr, M_out, x); break;
+    case 6: pass_intensities<4, 2, ipp_pp6>(S2, nullptr, M_out, x); break;
+    case 7: pass_intensities<4, 2, ipp_pp7>(S2, nullptr, M_out, x); break;
     default: break;
   }
   return 1;

@@ -22,13 +22,11 @@
 // The row helpers at the end work on one row of interleaved complex channel
 // rows (real part of column c at 2c, imaginary at 2c+1) in column chunks:
 // the components of a chunk are formed first into small local arrays, then
-// each output is produced from them by a plain loop, so that both steps are
-// vectorisable without changing any rounding. Everything here is inline,
+// the outputs are produced from them, each step a plain loop that the
+// compiler vectorises without changing any rounding. Everything here is inline,
 // header-only and free of global state.
 #ifndef QVL_FORMATS_TARGET_H
 #define QVL_FORMATS_TARGET_H
-
-#include <string.h>
 
 #include <utility>
 
@@ -310,13 +308,24 @@ inline void target_row_complex(const float *const *in, float *const *out, int nc
 }
 
 // ---- Passes over a padded block ------------------------------------------
-// A block of R data rows and C data columns with the margins of an
-// NwinL x NwinC window is held in R + NwinL rows of C + NwinC columns (twice
-// the floats for complex channels); a converter's pass covers every one of
-// them, margins included, so nrow = R + NwinL and ncol = C + NwinC. Each pass
-// is one parallel loop over the rows with the static schedule; an iteration
-// reads only its row of the inputs and writes only its row of the outputs, so
-// the result does not depend on the number of threads.
+
+// Rows and columns that a converter's pass covers. A block of NligBlock data
+// rows and Sub_Ncol data columns with the margins of an NwinL x NwinC window
+// is held in NligBlock + NwinL rows of Sub_Ncol + NwinC columns (twice the
+// floats for complex channels), data sample (r, c) at row r + (NwinL-1)/2 and
+// column c + (NwinC-1)/2; a pass covers every one of those rows and columns,
+// margins included.
+struct padded_extent {
+  int rows, cols;
+};
+
+inline padded_extent block_extent(int NligBlock, int Sub_Ncol, int NwinL, int NwinC) {
+  return padded_extent{NligBlock + NwinL, Sub_Ncol + NwinC};
+}
+
+// Each pass is one parallel loop over the rows with the static schedule; an
+// iteration reads only its row of the inputs and writes only its row of the
+// outputs, so the result does not depend on the number of threads.
 
 // Runs row_fn(r, in) for every row r, in holding the NCH channel rows of row
 // r: all from block a, or the first half from a and the second from b.
@@ -333,43 +342,43 @@ inline void target_pass(float ***a, float ***b, int nrow, RowFn row_fn) {
 
 // Every element plane (N*N planes of out, in plane order).
 template <int NCH, int N, target_form Form>
-inline void pass_planes(float ***a, float ***b, float ***out, int nrow, int ncol) {
-  target_pass<NCH>(a, b, nrow, [=](int r, const float *const *in) {
+inline void pass_planes(float ***a, float ***b, float ***out, padded_extent x) {
+  target_pass<NCH>(a, b, x.rows, [=](int r, const float *const *in) {
     float *o[N * N];
     for (int p = 0; p < N * N; ++p) o[p] = out[p][r];
-    target_row_planes<NCH, N, Form>(in, o, ncol);
+    target_row_planes<NCH, N, Form>(in, o, x.cols);
   });
 }
 
 // The N intensities |k_m|^2 into planes 0 .. N-1 of out.
 template <int NCH, int N, target_form Form>
-inline void pass_intensities(float ***a, float ***b, float ***out, int nrow, int ncol) {
-  target_pass<NCH>(a, b, nrow, [=](int r, const float *const *in) {
+inline void pass_intensities(float ***a, float ***b, float ***out, padded_extent x) {
+  target_pass<NCH>(a, b, x.rows, [=](int r, const float *const *in) {
     float *o[N];
     for (int m = 0; m < N; ++m) o[m] = out[m][r];
-    target_row_intensities<NCH, N, Form>(in, o, ncol);
+    target_row_intensities<NCH, N, Form>(in, o, x.cols);
   });
 }
 
 // The one element of plane `plane` into the row matrix out; a plane outside
 // 0 .. N*N-1 writes nothing.
 template <int NCH, int N, target_form Form>
-inline void pass_element(int plane, float ***a, float ***b, float **out, int nrow, int ncol) {
+inline void pass_element(int plane, float ***a, float ***b, float **out, padded_extent x) {
   const plane_elt e = plane_element(N, plane);
   if (!e.valid) return;
-  target_pass<NCH>(a, b, nrow, [=](int r, const float *const *in) {
-    target_row_element<NCH, N, Form>(in, e.i, e.j, e.part, out[r], ncol);
+  target_pass<NCH>(a, b, x.rows, [=](int r, const float *const *in) {
+    target_row_element<NCH, N, Form>(in, e.i, e.j, e.part, out[r], x.cols);
   });
 }
 
 // The N complex components into complex channels 0 .. N-1 of out, which may
 // be the input block itself.
 template <int NCH, int N, target_form Form>
-inline void pass_complex(float ***a, float ***out, int nrow, int ncol) {
-  target_pass<NCH>(a, nullptr, nrow, [=](int r, const float *const *in) {
+inline void pass_complex(float ***a, float ***out, padded_extent x) {
+  target_pass<NCH>(a, nullptr, x.rows, [=](int r, const float *const *in) {
     float *o[N];
     for (int m = 0; m < N; ++m) o[m] = out[m][r];
-    target_row_complex<NCH, N, Form>(in, o, ncol);
+    target_row_complex<NCH, N, Form>(in, o, x.cols);
   });
 }
 
