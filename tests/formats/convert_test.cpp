@@ -87,6 +87,16 @@ void randomise(Cmplx &b, const Geom &g, unsigned seed) {
       }
 }
 
+// Two random blocks of the same geometry, for the operations on one
+// acquisition (which read the first) or two.
+struct Acquisitions {
+  Cmplx a, b;
+  Acquisitions(int channels, const Geom &g, unsigned seed) : a(channels, g), b(channels, g) {
+    randomise(a, g, seed);
+    randomise(b, g, seed + 1);
+  }
+};
+
 // Pixel (1, 1) of a kPixel block set to the given channels, all else zero.
 void set_pixel(Cmplx &b, std::initializer_list<cd> channels) {
   int ch = 0;
@@ -228,9 +238,8 @@ std::vector<cd> channels_at(const Cmplx &a, const Cmplx *b, int r, int c) {
 TEST(Convert, MatrixOperationsAgreeWithDoubleReference) {
   const Geom g = kWide;
   for (const MatrixOp &op : matrix_ops()) {
-    Cmplx a(op.channels, g), b(op.channels, g);
-    randomise(a, g, 11);
-    randomise(b, g, 12);
+    Acquisitions in(op.channels, g, 11);
+    Cmplx &a = in.a, &b = in.b;
     Planes out(op.n * op.n, g);
     op.run(a.p, op.two_blocks ? b.p : nullptr, out.p, g);
     const std::vector<Elt> order = plane_order(op.n);
@@ -508,9 +517,8 @@ std::vector<EltOp> elt_ops() {
 TEST(Convert, ElementConvertersEqualMatrixPlanes) {
   const Geom g = kWide;
   for (const EltOp &op : elt_ops()) {
-    Cmplx a(op.channels, g), b(op.channels, g);
-    randomise(a, g, 61);
-    randomise(b, g, 62);
+    Acquisitions in(op.channels, g, 61);
+    Cmplx &a = in.a, &b = in.b;
     Planes planes(op.n * op.n, g);
     op.matrix(a.p, b.p, planes.p, g);
     Planes elt(1, g), untouched(1, g);
@@ -622,9 +630,8 @@ TEST(Convert, SamePlanesWithOneAndEightThreads) {
   const Geom g = {40, 290, 7, 7};
   const int saved = omp_get_max_threads();
   for (const MatrixOp &op : matrix_ops()) {
-    Cmplx a(op.channels, g), b(op.channels, g);
-    randomise(a, g, 81);
-    randomise(b, g, 82);
+    Acquisitions in(op.channels, g, 81);
+    Cmplx &a = in.a, &b = in.b;
     Planes one(op.n * op.n, g), eight(op.n * op.n, g);
     omp_set_num_threads(1);
     op.run(a.p, b.p, one.p, g);
@@ -633,9 +640,8 @@ TEST(Convert, SamePlanesWithOneAndEightThreads) {
     EXPECT_TRUE(one.same(eight)) << op.name;
   }
   for (const EltOp &op : elt_ops()) {
-    Cmplx a(op.channels, g), b(op.channels, g);
-    randomise(a, g, 83);
-    randomise(b, g, 84);
+    Acquisitions in(op.channels, g, 83);
+    Cmplx &a = in.a, &b = in.b;
     Planes one(1, g), eight(1, g);
     const int last = op.n * op.n - 1;
     omp_set_num_threads(1);
