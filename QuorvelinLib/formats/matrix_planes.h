@@ -9,6 +9,8 @@
 #ifndef QVL_FORMATS_MATRIX_PLANES_H
 #define QVL_FORMATS_MATRIX_PLANES_H
 
+#include "QuorvelinLib/formats/target.h"
+
 namespace qvl_planes {
 
 /* Plane of element (p, q) of an n x n matrix, p <= q counted from 1: the
@@ -31,10 +33,9 @@ enum : int { e11, e12r, e12i, e13r, e13i, e14r, e14i, e22, e23r, e23i, e24r, e24
              e33, e34r, e34i, e44, count };
 }
 
-/* x / sqrt(2) as the converters form it: the float32 value widened to
- * double, divided by the double nearest sqrt(2), rounded to float32. */
-constexpr double kSqrt2 = 1.4142135623730951;
-inline float div_sqrt2(float x) { return (float)((double)x / kSqrt2); }
+/* x / sqrt(2) exactly as every converter forms it, and its divisor. */
+using qvl_target::div_sqrt2;
+using qvl_target::kSqrt2;
 
 /*
  * Converts a block with its window margins in place: rows 0 ..

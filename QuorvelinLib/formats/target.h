@@ -36,7 +36,9 @@ namespace qvl_target {
 
 // ---- Components ----------------------------------------------------------
 
-inline float div_sqrt2(float x) { return (float)((double)x / 1.4142135623730951); }
+// The double nearest sqrt2, the divisor of every (a +- b)/sqrt2.
+constexpr double kSqrt2 = 1.4142135623730951;
+inline float div_sqrt2(float x) { return (float)((double)x / kSqrt2); }
 
 // (a + b)/sqrt2
 inline cplx sum_sqrt2(cplx a, cplx b) {
