@@ -256,7 +256,7 @@ TEST(FormatCodes, UnknownCodeEndsWithTheHelpText) {
 
 TEST(FormatCodes, PolarTypeTooLongForAKeyIsRefused) {
   const std::string word(QVL_FORMAT_LEN - 1 - 2, 'w');  // fits behind "C2", not behind "SPP"
-  for (const char *code : {"SPP", "SPPC2", "SPPIPP", "IPP"}) {
+  for (const char *code : {"SPP", "SPPC2", "SPPT2", "SPPT4", "SPPIPP", "IPP"}) {
     auto r = run_driver({"poltype", code, word});
     EXPECT_EQ(r.status, 1) << code;
     EXPECT_EQ(r.out, kBanner + "PolarType is too long to form a representation key : " + word + "\n")

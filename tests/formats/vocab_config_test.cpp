@@ -63,6 +63,10 @@ TEST(DatasetConfig, WrittenByteForByteAndReadBack) {
   EXPECT_EQ(c.nlig, 2147483647);
   EXPECT_EQ(c.ncol, -2147483647 - 1);
   EXPECT_STREQ(c.polar_case, "b");
+  // A shorter text leaves nothing of the longer one behind.
+  write_config(dir_of(t).c_str(), 1, 2, "c", "pp1");
+  EXPECT_EQ(read_file(t.file("config.txt")),
+            "Nrow\n1\n---------\nNcol\n2\n---------\nPolarCase\nc\n---------\nPolarType\npp1\n");
   EXPECT_STREQ(c.polar_type, "pp2");
 }
 
