@@ -1,6 +1,7 @@
 // Single-band block readers: one int32, float32 or complex stream walked
 // block by block into margin-padded blocks (see walk.h for the walk).
 #include <stdint.h>
+#include <string.h>
 
 #include "QuorvelinLib/blockio/blockio.h"
 #include "QuorvelinLib/blockio/walk.h"
@@ -25,16 +26,25 @@ int read_block(const char *reader, FILE *stream, T **M, T *scratch, const void *
   const int64_t width = ((int64_t)b.Sub_Ncol + b.NwinC) * lanes;
   const int counted = b.NligBlock + b.hL();
   const bool progress = b.NbBlock <= 2;
+  auto show = [&](int i) {
+    if (progress) PrintfLine(i, counted);
+  };
+  if (b.Off_col == 0 && b.Sub_Ncol == b.Ncol) {
+    // The sub-window spans the file row: each row is read straight into the
+    // data elements of its output row, and only the margins are set.
+    padded_walk(
+        b, &s, 1, [&](int out_row) { s.row = M[out_row] + left; },
+        [&](int out_row) { zero_margins(M[out_row], left, data, width); }, show);
+    return 1;
+  }
   padded_walk(
       b, &s, 1,
       [&](int out_row) {
         T *row = M[out_row];
         zero_margins(row, left, data, width);
-        for (int64_t k = 0; k < data; ++k) row[left + k] = src[k];
+        memcpy(row + left, src, (size_t)data * sizeof(T));
       },
-      [&](int i) {
-        if (progress) PrintfLine(i, counted);
-      });
+      show);
   return 1;
 }
 

@@ -108,7 +108,8 @@ int write_matrix3d_cmplx(int nplane, char **file_names, float ***M, int Nlig, in
  * margin is zero. Margin rows that the file does not hold (past its end or
  * before its start) read as zeros; a data row that it does not hold ends the
  * process. Each file row is read whole into _VI_in (int), _VF_in (float) or
- * _VC_in (complex). When NbBlock <= 2, PrintfLine(i, NligBlock+hL) runs at
+ * _VC_in (complex), or straight into its output row when Off_col is 0 and
+ * Sub_Ncol is Ncol. When NbBlock <= 2, PrintfLine(i, NligBlock+hL) runs at
  * the start of every body row i.
  * Refuses: Nb outside 0 .. NbBlock-1, NligBlock < 0, even or non-positive
  * windows, Off_lig < 0, a column window outside 0 .. Ncol, a scratch row

@@ -95,11 +95,15 @@ void walk_zero(Stream *s, int n);
 // The padded walk of one block: output rows 0 .. NligBlock+NwinL-2, each
 // placed by place(out_row) once the scratch rows hold it; progress(i) runs at
 // the start of body row i (output row hL+i), i = 0 .. NligBlock+hL-1.
-template <class Place, class Progress>
-void padded_walk(const Block &b, Stream *s, int n, Place place, Progress progress) {
+// aim(out_row) runs before each row of the set is read or zeroed; a reader
+// whose output row can take a whole file row points the streams' rows at it
+// there, and the row is then read in place.
+template <class Aim, class Place, class Progress>
+void padded_walk(const Block &b, Stream *s, int n, Aim aim, Place place, Progress progress) {
   const int hL = b.hL();
   walk_start(b, s, n);
   for (int r = 0; r < hL; ++r) {
+    aim(r);
     if (b.Nb == 0)
       walk_zero(s, n);
     else
@@ -108,6 +112,7 @@ void padded_walk(const Block &b, Stream *s, int n, Place place, Progress progres
   }
   for (int i = 0; i < b.NligBlock + hL; ++i) {
     progress(i);
+    aim(hL + i);
     if (i < b.NligBlock)
       walk_read(b, s, n, true, hL + i);
     else if (!b.last())
@@ -116,6 +121,11 @@ void padded_walk(const Block &b, Stream *s, int n, Place place, Progress progres
       walk_zero(s, n);
     place(hL + i);
   }
+}
+
+template <class Place, class Progress>
+void padded_walk(const Block &b, Stream *s, int n, Place place, Progress progress) {
+  padded_walk(b, s, n, [](int) {}, place, progress);
 }
 
 // Progress of the polarimetric readers at the start of row i of N counted
