@@ -75,6 +75,8 @@ int whole(char **a) {
   if (kind == "f") read_matrix_float(a[1], m, nlig, ncol, nwl, nwc);
   if (kind == "c") read_matrix_cmplx(a[1], m, nlig, ncol, nwl, nwc);
   if (kind == "i") read_matrix_int(a[1], mi, nlig, ncol, nwl, nwc);
+  free_matrix_float(m, nlig + nwl);
+  free_matrix_int(mi, nlig + nwl);
   return 0;
 }
 
@@ -88,6 +90,9 @@ int write_whole(char **a) {
   if (kind == "c") write_matrix_cmplx(a[1], m, 3, 4, 0, 0);
   if (kind == "i") write_matrix_int(a[1], mi, 3, 4, 0, 0);
   if (kind == "3d") write_matrix3d_float(2, names, m3, 3, 4, 0, 0);
+  free_matrix_float(m, 3);
+  free_matrix_int(mi, 3);
+  free_matrix3d_float(m3, 2, 3);
   return 0;
 }
 
@@ -104,6 +109,10 @@ int write_block(char **a) {
   if (kind == "c") write_block_matrix_cmplx(f, m, rows, 1024, 0, 0);
   if (kind == "i") write_block_matrix_int(f, mi, rows, 1024, 0, 0);
   if (kind == "3d") write_block_matrix3d_float(streams, 2, m3, rows, 1024, 0, 0);
+  fclose(f);
+  free_matrix_float(m, rows);
+  free_matrix_int(mi, rows);
+  free_matrix3d_float(m3, 2, rows);
   return 0;
 }
 
@@ -131,6 +140,7 @@ int main(int argc, char **argv) {
     init_matrix_block(4, 1, 1, 1);
     float **m = matrix_float(4, 8);
     read_block_matrix_float(stdin, m, atoi(a[0]), atoi(a[1]), 1, 4, 1, 1, 0, 0, 4);
+    free_matrix_float(m, 4);
     rc = 0;
   } else if (op == "whole" && n == 6) {
     rc = whole(a);

@@ -7,6 +7,7 @@
 #include "QuorvelinLib/blockio/blockio.h"
 #include "QuorvelinLib/platform/platform.h"
 #include "QuorvelinLib/qvl_globals.h"
+#include "tests/blockio/scratch.h"
 
 namespace {
 
@@ -95,8 +96,16 @@ TEST(InitMatrixBlock, AllocatesTheFourScratchRows) {
     for (int r = 0; r < 5; ++r)
       for (int q = 0; q < 9; ++q) EXPECT_EQ(_MF_in[p][r][q], 0.0f);
   float *first = _VF_in;
+  float *first_vc = _VC_in;
+  float **first_mc = _MC_in;
+  float ***first_mf = _MF_in;
   init_matrix_block(6, 3, 5, 3);
   EXPECT_NE(_VF_in, first);  // a second call makes new buffers
+  free_vector_float(first);
+  free_vector_float(first_vc);
+  free_matrix_float(first_mc, 4);
+  free_matrix3d_float(first_mf, 3, 5);
+  release_scratch();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "QuorvelinLib/core/core.h"
 #include "QuorvelinLib/platform/platform.h"
 #include "QuorvelinLib/qvl_globals.h"
+#include "tests/blockio/scratch.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -147,6 +148,7 @@ void check_walk(Kind kind, const Geometry &g, const FileSpec &spec, const std::s
   EXPECT_TRUE(qvl_test::read_values<T>(out_path) == want) << what << ": written sub-window";
   free_vector_int(_VI_in);
   _VI_in = nullptr;
+  release_scratch();
 }
 
 TEST(BlockWalk, EveryGeometryMatchesThePaddedFrame) {
@@ -237,6 +239,7 @@ TEST(BlockWalk, ProgressOfTheSingleBandReaders) {
   EXPECT_EQ(progress({15, 15}, 3), printf_line(16, 2));  // two blocks: each counts its body rows
   EXPECT_EQ(progress({30}, 1), printf_line(30, 1));
   EXPECT_EQ(progress({10, 10, 10}, 3), "");              // three blocks: silent
+  release_scratch();
 }
 
 TEST(BlockWalk, ProgressOfThePolarimetricReaders) {
