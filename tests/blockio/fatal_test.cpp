@@ -48,24 +48,30 @@ TEST(NotEnoughMemory, FallsBackToStandardOutput) {
                        "\n");
 }
 
-struct Refusal {
+// One driver run: its arguments and the text that the banner goes on with,
+// or "" for a run that must end well (after its progress lines).
+struct DriverRun {
   std::vector<std::string> args;
-  const char *message;  // what the banner must go on with
+  const char *text;
 };
 
-TEST(Refusals, EndTheRunWithAClearMessage) {
+TEST(FatalPaths, RefusalsAndShortFilesEndTheRunWithAClearMessage) {
   qvl_test::TempDir dir;
   const std::string data = dir.file("data.bin");
   qvl_test::write_values(data, std::vector<float>(4 * 10, 1.0f));  // 10 rows of 4 floats
   const std::string r = dir.file("r.txt");
-  const Refusal cases[] = {
+  const DriverRun cases[] = {
+      // Plans that cannot be made.
       {{"memory", r, "1000", "7", "0", "0", "1"}, "memory_alloc needs at least one float a row"},
       {{"memory", r, "100000", "1", "125000", "0", "1"},  // 50000 blocks of 2 rows
        "The block plan needs more blocks than the block table holds : memory_alloc needs 50000"},
       {{"block_alloc", "301", "0", "1", "900"}, "block_alloc needs factors of 1 or more"},
       {{"block_alloc", "301", "65536", "65536", "900"}, "block_alloc step beyond the int range"},
       {{"block_alloc", "3", "5", "1", "900"}, "block_alloc needs a first block of at least one step"},
-      {{"block_alloc", "3", "2", "1", "100000"}, "needs 50001 blocks, at most 8192"},
+      {{"block_alloc", "3", "2", "1", "100000"},
+       "The block plan needs more blocks than the block table holds : block_alloc needs 50001 "
+       "blocks, at most 8192"},
+      // Geometries and scratch rows that a reader cannot serve.
       {{"walk", "f", data, "4", "10", "4", "2", "1", "0", "0", "4"},
        "Window sizes must be odd and at least 1 : read_block_matrix_float with NwinL = 2"},
       {{"walk", "c", data, "2", "5", "2", "1", "4", "0", "0", "2"},
@@ -84,52 +90,33 @@ TEST(Refusals, EndTheRunWithAClearMessage) {
       {{"nb", "2", "2"}, "Block index outside the plan : read_block_matrix_float with Nb = 2"},
       {{"nb", "-1", "2"}, "Block index outside the plan"},
       {{"whole", "f", data, "2", "4", "3", "2"}, "Window sizes must be odd and at least 1"},
-  };
-  for (const auto &c : cases) {
-    auto res = driver(c.args);
-    EXPECT_EQ(res.status, 1) << c.message;
-    EXPECT_EQ(res.out.rfind(kBanner, 0), 0u) << res.out;
-    EXPECT_NE(res.out.find(c.message), std::string::npos) << res.out;
-  }
-}
-
-TEST(ShortFiles, ADataRowTheFileDoesNotHoldEndsTheRun) {
-  qvl_test::TempDir dir;
-  const std::string data = dir.file("data.bin");
-  qvl_test::write_values(data, std::vector<float>(4 * 10, 1.0f));  // 10 rows of 4 floats
-  struct Case {
-    std::vector<std::string> args;
-    const char *out;  // expected text after the banner ("" = the run ends well)
-  } cases[] = {
-      // 10 rows hold every data row; the margin row past the end reads as zeros.
+      // 10 rows hold every data row; a margin row past the end reads as zeros.
       {{"walk", "f", data, "4", "5,5", "4", "3", "1", "0", "0", "4"}, ""},
       {{"walk", "f", data, "4", "5,5,0", "4", "3", "1", "0", "0", "4"}, ""},
+      // Data rows that the file does not hold.
       {{"walk", "f", data, "4", "6,5", "4", "3", "1", "0", "0", "4"},
        "The input file ends before the rows to read : (block stream 0) block 1 needs a row that "
        "the file does not hold, output row 5"},
       {{"walk", "f", data, "4", "4,4", "4", "1", "1", "3", "0", "4"},
        "The input file ends before the rows to read : (block stream 0) block 1 needs a row"},
-      // Int rows of 2 samples: 20 rows.
-      {{"walk", "i", data, "2", "21", "2", "1", "1", "0", "0", "2"},
+      {{"walk", "i", data, "2", "21", "2", "1", "1", "0", "0", "2"},  // 20 int rows of 2
        "The input file ends before the rows to read"},
-      // Complex rows of 2 samples: 10 rows.
-      {{"walk", "c", data, "2", "5,6", "2", "5", "3", "0", "0", "2"},
+      {{"walk", "c", data, "2", "5,6", "2", "5", "3", "0", "0", "2"},  // 10 complex rows of 2
        "The input file ends before the rows to read"},
-      {{"whole", "f", data, "11", "4", "1", "1"},
-       "The input file ends before the rows to read : "},
+      {{"whole", "f", data, "11", "4", "1", "1"}, "The input file ends before the rows to read : "},
       {{"whole", "c", data, "5", "4", "3", "3"}, ""},
       {{"whole", "c", data, "6", "4", "3", "3"}, "The input file ends before the rows to read : "},
       {{"whole", "i", dir.file("absent.bin"), "1", "1", "1", "1"}, "Could not open input file : "},
   };
   for (const auto &c : cases) {
     auto res = driver(c.args);
-    if (std::string(c.out).empty()) {
+    if (std::string(c.text).empty()) {
       EXPECT_EQ(res.status, 0) << res.out;
-      EXPECT_TRUE(res.out.ends_with("ok\n")) << res.out;  // after the progress lines
+      EXPECT_TRUE(res.out.ends_with("ok\n")) << res.out;
       continue;
     }
-    EXPECT_EQ(res.status, 1);
-    EXPECT_NE(res.out.find(std::string(kBanner) + c.out), std::string::npos) << res.out;
+    EXPECT_EQ(res.status, 1) << c.text;
+    EXPECT_NE(res.out.find(std::string(kBanner) + c.text), std::string::npos) << res.out;
   }
 }
 
