@@ -26,7 +26,8 @@ extern "C" {
 
 /* Splits Nlig rows into blocks for a budget of MemoryAlloc MB (one MB is
  * 250000 float32), NBlockA floats needed per row and NBlockB per block:
- * h = floor((float)(MemoryAlloc*250000.0) - NBlockB) / NBlockA) in float32.
+ * h = floor(((float)(MemoryAlloc*250000.0) - NBlockB) / NBlockA), the
+ * subtraction and division in float32.
  * h >= Nlig gives one block of Nlig rows; otherwise Nlig/h blocks of h rows,
  * a rest below Nwin rows joining block 0 and a rest of Nwin rows or more
  * making a last block. Writes *NbBlock and NligBlock[0 .. *NbBlock-1].

@@ -60,7 +60,8 @@ void walk_start(const Block &b, Stream *s, int n) {
     if (b.Off_lig == 0) return;
     for (int k = 0; k < n; ++k)
       if (qvl_seek64(s[k].file, (int64_t)b.Off_lig * s[k].row_bytes, SEEK_CUR) != 0)
-        refuse(kReadFailed, "cannot move the stream of block 0 on by %d rows", b.Off_lig);
+        for (int r = 0; r < b.Off_lig; ++r)
+          read_bytes(s[k].file, s[k].row, (size_t)s[k].row_bytes, "(block stream)");
     return;
   }
   if (b.NwinL == 1) return;

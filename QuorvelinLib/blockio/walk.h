@@ -35,7 +35,10 @@ extern const char *const kWriteFailed;  // a write that failed (disk full)
 
 // Ends the process through edit_error with message and a formatted detail.
 [[noreturn]] void refuse(const char *message, const char *detail_format, ...)
-    __attribute__((format(printf, 2, 3)));
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
 
 // Refuses window sizes that are even or below 1 (op names the operation).
 void check_window(const char *op, int NwinL, int NwinC);
@@ -80,8 +83,9 @@ struct Stream {
   int64_t zero_rows;  // rows before the file start still to deliver (set by walk_start)
 };
 
-// Start of a block: block 0 moves every stream Off_lig rows on; a later block
-// steps every stream back NwinL-1 rows (64-bit offsets).
+// Start of a block: block 0 moves every stream Off_lig rows on (a stream
+// that cannot seek reads and drops them); a later block steps every stream
+// back NwinL-1 rows (64-bit offsets).
 void walk_start(const Block &b, Stream *s, int n);
 
 // Next row of the set: every stream in index order into its scratch row.

@@ -5,6 +5,7 @@
 //   walk <f|i|c|i-noscratch> <file> <Ncol> <heights,...> <Sub_Ncol> <NwinL> <NwinC>
 //        <Off_lig> <Off_col> <Ncol of init_matrix_block>
 //   nb <Nb> <NbBlock>
+//   stdin <Off_lig>: one row of one float from standard input, printed
 //   whole <f|i|c> <file> <Nlig> <Ncol> <NwinL> <NwinC>
 //   write_whole <f|i|c|3d> <file>
 //   write_block <f|i|c|3d> <file> <rows>
@@ -141,6 +142,13 @@ int main(int argc, char **argv) {
     float **m = matrix_float(4, 8);
     read_block_matrix_float(stdin, m, atoi(a[0]), atoi(a[1]), 1, 4, 1, 1, 0, 0, 4);
     free_matrix_float(m, 4);
+    rc = 0;
+  } else if (op == "stdin" && n == 1) {
+    init_matrix_block(1, 1, 1, 1);
+    float **m = matrix_float(2, 2);
+    read_block_matrix_float(stdin, m, 0, 3, 1, 1, 1, 1, atoi(a[0]), 0, 1);
+    printf("%g\n", m[0][0]);
+    free_matrix_float(m, 2);
     rc = 0;
   } else if (op == "whole" && n == 6) {
     rc = whole(a);

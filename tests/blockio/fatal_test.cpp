@@ -120,6 +120,14 @@ TEST(FatalPaths, RefusalsAndShortFilesEndTheRunWithAClearMessage) {
   }
 }
 
+TEST(Streams, ANonSeekableStreamSkipsItsFirstRowsByReading) {
+  const float rows[3] = {1.5f, 2.5f, 3.5f};
+  auto r = qvl_test::run_process({qvl_test::built_program("blockio_driver"), "stdin", "2"}, {},
+                                 std::string((const char *)rows, sizeof rows));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "3.5\nok\n");
+}
+
 TEST(FailedWrites, EndTheRunWithAClearMessage) {
   qvl_test::TempDir dir;
   for (const char *kind : {"f", "i", "c", "3d"}) {
