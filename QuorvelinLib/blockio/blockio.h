@@ -1,6 +1,17 @@
 /*
  * Data files and block I/O: whole-image element files, block planning and
  * the block readers and writers.
+ *
+ * Element files are headerless little-endian files of int32, float32 or
+ * complex (float32 real, float32 imaginary) samples, row after row. Readers
+ * fill margin-padded buffers: with hL = (NwinL-1)/2 and hC = (NwinC-1)/2,
+ * data sample (r, c) lies at row r + hL and element c + hC (complex: floats
+ * 2(c + hC) and 2(c + hC) + 1). Window sizes are odd and at least 1.
+ *
+ * Every operation here returns 1 (CheckFreeMemory*: the free memory in MB);
+ * what fails ends the process through edit_error: a file that cannot be
+ * opened, a data row that a file does not hold, a write that fails, and
+ * arguments outside the limits that each contract states.
  */
 #ifndef QVL_BLOCKIO_H
 #define QVL_BLOCKIO_H
@@ -10,6 +21,131 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* ---- Block planning and scratch rows --------------------------------- */
+
+/* Splits Nlig rows into blocks for a budget of MemoryAlloc MB (one MB is
+ * 250000 float32), NBlockA floats needed per row and NBlockB per block:
+ * h = floor(((float)(MemoryAlloc*250000.0) - NBlockB) / NBlockA), the
+ * subtraction and division in float32.
+ * h >= Nlig gives one block of Nlig rows; otherwise Nlig/h blocks of h rows,
+ * a rest below Nwin rows joining block 0 and a rest of Nwin rows or more
+ * making a last block. Writes *NbBlock and NligBlock[0 .. *NbBlock-1].
+ * h <= 1 writes the not-enough-memory report to file_memerr (to standard
+ * output when it cannot be opened) and ends the process. Refuses NBlockA < 1,
+ * Nlig < 0 and plans of more than QVL_MAX_BLOCKS blocks. */
+int memory_alloc(const char *file_memerr, int Nlig, int Nwin, int *NbBlock, int *NligBlock,
+                 int NBlockA, int NBlockB, int MemoryAlloc);
+
+/* Re-plans rows into blocks whose heights are multiples of the step
+ * s = factor1*factor2: when NligBlock[0] is a multiple of s nothing changes;
+ * otherwise H = NligBlock[0] lowered to a multiple of s, rows/H blocks of H
+ * rows and a last block of the rest lowered to a multiple of s (0 rows when
+ * the rest is below s), counted in *NbBlock. Refuses factors below 1, a step
+ * beyond the int range, rows < 0, a first height (not a multiple of s) below
+ * one step, and plans of more than QVL_MAX_BLOCKS blocks. */
+int block_alloc(int *NligBlock, int factor1, int factor2, int rows, int *NbBlock);
+
+/* Free memory for processing in MB: three quarters of the memory that the
+ * system reports as available (Windows: the wmic query; Linux: MemAvailable
+ * of /proc/meminfo), in MB of 1024 KiB. */
+int CheckFreeMemory(void);
+
+/* The variant for Linux builds of the suite's tools: always 0. */
+int CheckFreeMemoryLinux(void);
+
+#ifdef _WIN32
+/* Runs "wmic OS get FreePhysicalMemory" and returns floor(0.75*KiB/1024);
+ * ends the process with exit status 1, silently, when the pipe fails. */
+int CheckFreeMemoryWin32(void);
+#endif
+
+/* Allocates the block readers' scratch rows, in this order, and points the
+ * globals at them: _VC_in (2*Ncol floats), _VF_in (Ncol floats), _MC_in
+ * (4 rows of 2*Ncol floats) and _MF_in (NpolarOut planes of NwinL rows of
+ * Ncol+NwinC floats). The readers refuse file rows wider than what was
+ * allocated here. A second call allocates new buffers; the old ones live on. */
+int init_matrix_block(int Ncol, int NpolarOut, int NwinL, int NwinC);
+
+/* ---- Whole-image element files ----------------------------------------
+ * Readers: open file_name ("rb"), fill the padded buffer M of Nlig+NwinL
+ * rows of Ncol+NwinC elements (complex: twice the floats): top margin rows
+ * zero, every data row with zero left and right margins, and, when NwinL > 1,
+ * the bottom rows hL+Nlig .. Nlig+NwinL-1 zero (with NwinL = 1 row Nlig is
+ * not touched). A file that cannot be opened, or that holds fewer than Nlig
+ * rows, ends the process naming the file. Refuses even or non-positive
+ * window sizes.
+ * Writers: create file_name ("wb") and write Nlig rows of Ncol samples taken
+ * from row row_off and element col_off of M (complex: col_off counts
+ * samples). A failed open or write ends the process naming the file.
+ * The 3-D forms do the same for plane i of M with file_names[i], one file
+ * after the other. */
+int read_matrix_int(const char *file_name, int **M, int Nlig, int Ncol, int NwinL, int NwinC);
+int read_matrix_float(const char *file_name, float **M, int Nlig, int Ncol, int NwinL, int NwinC);
+int read_matrix_cmplx(const char *file_name, float **M, int Nlig, int Ncol, int NwinL, int NwinC);
+int write_matrix_int(const char *file_name, int **M, int Nlig, int Ncol, int row_off, int col_off);
+int write_matrix_float(const char *file_name, float **M, int Nlig, int Ncol, int row_off,
+                       int col_off);
+int write_matrix_cmplx(const char *file_name, float **M, int Nlig, int Ncol, int row_off,
+                       int col_off);
+int read_matrix3d_float(int nplane, char **file_names, float ***M, int Nlig, int Ncol, int NwinL,
+                        int NwinC);
+int read_matrix3d_cmplx(int nplane, char **file_names, float ***M, int Nlig, int Ncol, int NwinL,
+                        int NwinC);
+int write_matrix3d_float(int nplane, char **file_names, float ***M, int Nlig, int Ncol,
+                         int row_off, int col_off);
+int write_matrix3d_cmplx(int nplane, char **file_names, float ***M, int Nlig, int Ncol,
+                         int row_off, int col_off);
+
+/* ---- Single-band block readers ----------------------------------------
+ * One call per block, Nb = 0, 1, ... NbBlock-1 in order, on a stream opened
+ * at its first byte and read by nothing else in between. Fills rows
+ * 0 .. NligBlock+NwinL-2 of the padded block M (rows of Sub_Ncol+NwinC
+ * elements; complex: 2*(Sub_Ncol+NwinC) floats) with file columns
+ * Off_col .. Off_col+Sub_Ncol-1 of the block's rows and their margins; the
+ * last allocated row is never written. Block 0 starts Off_lig rows into the
+ * file with a zero top margin; a later block steps the stream back NwinL-1
+ * rows and reads its top margin from the file; the last block's bottom
+ * margin is zero. Margin rows that the file does not hold (past its end or
+ * before its start) read as zeros; a data row that it does not hold ends the
+ * process. Each file row is read whole into _VI_in (int), _VF_in (float) or
+ * _VC_in (complex), or straight into its output row when Off_col is 0 and
+ * Sub_Ncol is Ncol. When NbBlock <= 2, PrintfLine(i, NligBlock+hL) runs at
+ * the start of every body row i.
+ * Refuses: Nb outside 0 .. NbBlock-1, NligBlock < 0, even or non-positive
+ * windows, Off_lig < 0, a column window outside 0 .. Ncol, a scratch row
+ * that is missing or narrower than Ncol samples. */
+int read_block_matrix_int(FILE *stream, int **M, int Nb, int NbBlock, int NligBlock, int Sub_Ncol,
+                          int NwinL, int NwinC, int Off_lig, int Off_col, int Ncol);
+int read_block_matrix_float(FILE *stream, float **M, int Nb, int NbBlock, int NligBlock,
+                            int Sub_Ncol, int NwinL, int NwinC, int Off_lig, int Off_col,
+                            int Ncol);
+/* As read_block_matrix_float, into plane M[plane]; other planes untouched. */
+int read_block_matrix_matrix3d_float(FILE *stream, float ***M, int plane, int Nb, int NbBlock,
+                                     int NligBlock, int Sub_Ncol, int NwinL, int NwinC,
+                                     int Off_lig, int Off_col, int Ncol);
+int read_block_matrix_cmplx(FILE *stream, float **M, int Nb, int NbBlock, int NligBlock,
+                            int Sub_Ncol, int NwinL, int NwinC, int Off_lig, int Off_col,
+                            int Ncol);
+
+/* ---- Block writers -----------------------------------------------------
+ * Append NligBlock rows of Sub_Ncol samples to the stream, taken from row
+ * row_off and element col_off of M (complex: col_off counts samples, the
+ * row's data begins at float 2*col_off), one write per row; the stream is
+ * flushed before returning. The 3-D forms write plane i to streams[i] for
+ * i = 0 .. nplane-1. A failed write (disk full) ends the process. */
+int write_block_matrix_int(FILE *stream, int **M, int NligBlock, int Sub_Ncol, int row_off,
+                           int col_off);
+int write_block_matrix_float(FILE *stream, float **M, int NligBlock, int Sub_Ncol, int row_off,
+                             int col_off);
+int write_block_matrix_matrix3d_float(FILE *stream, float ***M, int plane, int NligBlock,
+                                      int Sub_Ncol, int row_off, int col_off);
+int write_block_matrix_cmplx(FILE *stream, float **M, int NligBlock, int Sub_Ncol, int row_off,
+                             int col_off);
+int write_block_matrix3d_float(FILE **streams, int nplane, float ***M, int NligBlock, int Sub_Ncol,
+                               int row_off, int col_off);
+int write_block_matrix3d_cmplx(FILE **streams, int nplane, float ***M, int NligBlock, int Sub_Ncol,
+                               int row_off, int col_off);
 
 #ifdef __cplusplus
 }

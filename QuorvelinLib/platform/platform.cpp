@@ -46,13 +46,30 @@ int qvl_random_draw(void) {
 #endif
 }
 
+namespace {
+
+// Three quarters of a KiB count in MB of 1024 KiB, within the int range.
+int three_quarters_mb(double kib) {
+  const double mb = floor(0.75 * kib / 1024.0);
+  if (!(mb > 0.0)) return 0;
+  return mb >= 2147483647.0 ? 2147483647 : (int)mb;
+}
+
+}  // namespace
+
 int qvl_meminfo_free_mb(const char *text) {
-  const char *line = strstr(text, "MemAvailable:");
+  static const char key[] = "MemAvailable:";
+  // The key starts a line; its value is a decimal count of KiB.
+  const char *line = text;
+  while (line != NULL && strncmp(line, key, sizeof key - 1) != 0) {
+    line = strchr(line, '\n');
+    if (line != NULL) ++line;
+  }
   if (line == NULL) return 0;
-  char *end = NULL;
-  double kib = strtod(line + strlen("MemAvailable:"), &end);
-  if (end == line + strlen("MemAvailable:") || kib < 0) return 0;
-  return (int)floor(0.75 * kib / 1024.0);
+  const char *p = line + sizeof key - 1;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p < '0' || *p > '9') return 0;
+  return three_quarters_mb(strtod(p, NULL));
 }
 
 #ifdef _WIN32
@@ -64,7 +81,7 @@ int qvl_free_memory_mb(void) {
   double kib = 0.0;
   if (fgets(buf, sizeof buf, pipe) != NULL && fgets(buf, sizeof buf, pipe) != NULL) kib = atof(buf);
   _pclose(pipe);
-  return (int)floor(0.75 * kib / 1024.0);
+  return three_quarters_mb(kib);
 }
 #else
 int qvl_free_memory_mb(void) {

@@ -39,8 +39,9 @@ int qvl_random_draw(void);
  * system reports as available. */
 int qvl_free_memory_mb(void);
 
-/* Decodes the text of /proc/meminfo: three quarters of MemAvailable in MB of
- * 1024 KiB, 0 when the line is absent or malformed. */
+/* Decodes the text of /proc/meminfo: three quarters of the KiB count on the
+ * line that starts with "MemAvailable:", in MB of 1024 KiB, at most INT_MAX;
+ * 0 when the line is absent or its value does not begin with a digit. */
 int qvl_meminfo_free_mb(const char *meminfo_text);
 
 /* Blocks the calling thread for good (a thread that must wait while another

@@ -1,0 +1,166 @@
+// Block walk over element files: the one mechanism behind every block reader.
+//
+// A walk reads one block of rows of a set of streams (one stream for the
+// single-band readers, several for the polarimetric ones), row by row, into
+// each stream's scratch row, and hands every row of the set to the reader,
+// which places it in its output (copy of the column sub-window, conversion,
+// window of a running mean). Frames:
+//   - file row y of a block with first data row y0 (= Off_lig + the heights
+//     of the blocks before it) is output row y - y0 + hL of the padded block;
+//   - the top margin of block 0 and the bottom margin of the last block are
+//     zero rows; every other margin row is the file's neighbouring row;
+//   - block 0 starts Off_lig rows into the file, a later block first steps
+//     back NwinL-1 rows, so that it re-reads the previous block's last hL data
+//     rows (its top margin) and hL bottom-margin rows (its first data rows).
+// The only state between blocks is each stream's position.
+//
+// Rows that a file does not hold: a data row ends the process; a margin row
+// (past the end of the file, or before its start when early blocks are
+// shorter than hL) reads as zeros and the position still moves one row, so
+// the next block steps back to the right place.
+#ifndef QVL_BLOCKIO_WALK_H
+#define QVL_BLOCKIO_WALK_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+namespace qvl_blockio {
+
+// Fatal-error texts shared by the readers and writers.
+extern const char *const kOpenFailed;   // "Could not open input file : "
+extern const char *const kReadFailed;   // a read error
+extern const char *const kFileTooShort; // a data row that the file does not hold
+extern const char *const kWriteFailed;  // a write that failed (disk full)
+
+// Ends the process through edit_error with message and a formatted detail.
+[[noreturn]] void refuse(const char *message, const char *detail_format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+// Refuses window sizes that are even or below 1 (op names the operation).
+void check_window(const char *op, int NwinL, int NwinC);
+
+// Geometry of one block of a walk: the ints that every block reader takes.
+struct Block {
+  int Nb, NbBlock, NligBlock, Sub_Ncol, NwinL, NwinC, Off_lig, Off_col, Ncol;
+  int hL() const { return (NwinL - 1) / 2; }
+  int hC() const { return (NwinC - 1) / 2; }
+  bool last() const { return Nb == NbBlock - 1; }
+};
+
+// Refuses a block the walk cannot serve: Nb outside 0 .. NbBlock-1, a
+// negative height or offset, even windows, a column window outside the row.
+void check_block(const char *reader, const Block &b);
+
+// What init_matrix_block made, so that the readers can refuse file rows
+// wider than the scratch rows (nullptr and 0 until it runs).
+struct ScratchMade {
+  const float *vc, *vf;
+  float *const *mc;
+  float **const *mf;
+  int64_t ncol;     // _VF_in: ncol floats; _VC_in and each _MC_in row: 2*ncol
+  int64_t npolar;   // _MF_in planes
+  int64_t nwinl;    // _MF_in rows a plane
+  int64_t mf_cols;  // _MF_in floats a row
+};
+extern ScratchMade g_made;
+
+// Refuses a scratch row that is missing, or that init_matrix_block made
+// (row == made) with fewer than items elements. A row allocated by the tool
+// itself is taken as wide enough.
+void require_scratch(const void *row, const void *made, int64_t made_items, int64_t items,
+                     const char *name);
+
+// One stream of a walk: its file and the scratch row that receives each of
+// its file rows (row_bytes bytes).
+struct Stream {
+  FILE *file;
+  void *row;
+  int64_t row_bytes;
+  int64_t zero_rows;  // rows before the file start still to deliver (set by walk_start)
+};
+
+// Start of a block: block 0 moves every stream Off_lig rows on (a stream
+// that cannot seek reads and drops them); a later block steps every stream
+// back NwinL-1 rows (64-bit offsets).
+void walk_start(const Block &b, Stream *s, int n);
+
+// Next row of the set: every stream in index order into its scratch row.
+// data: the block needs this row (missing: fatal, row counts from 0 at the
+// block's first output row); otherwise missing samples read as zeros.
+void walk_read(const Block &b, Stream *s, int n, bool data, int out_row);
+
+// A zero row of the set: every scratch row set to 0, nothing read.
+void walk_zero(Stream *s, int n);
+
+// The padded walk of one block: output rows 0 .. NligBlock+NwinL-2, each
+// placed by place(out_row) once the scratch rows hold it; progress(i) runs at
+// the start of body row i (output row hL+i), i = 0 .. NligBlock+hL-1.
+// aim(out_row) runs before each row of the set is read or zeroed; a reader
+// whose output row can take a whole file row points the streams' rows at it
+// there, and the row is then read in place.
+template <class Aim, class Place, class Progress>
+void padded_walk(const Block &b, Stream *s, int n, Aim aim, Place place, Progress progress) {
+  const int hL = b.hL();
+  walk_start(b, s, n);
+  for (int r = 0; r < hL; ++r) {
+    aim(r);
+    if (b.Nb == 0)
+      walk_zero(s, n);
+    else
+      walk_read(b, s, n, false, r);
+    place(r);
+  }
+  for (int i = 0; i < b.NligBlock + hL; ++i) {
+    progress(i);
+    aim(hL + i);
+    if (i < b.NligBlock)
+      walk_read(b, s, n, true, hL + i);
+    else if (!b.last())
+      walk_read(b, s, n, false, hL + i);
+    else
+      walk_zero(s, n);
+    place(hL + i);
+  }
+}
+
+template <class Place, class Progress>
+void padded_walk(const Block &b, Stream *s, int n, Place place, Progress progress) {
+  padded_walk(b, s, n, [](int) {}, place, progress);
+}
+
+// Progress of the polarimetric readers at the start of row i of N counted
+// rows: N >= 20 prints 100*i/(N-1) where i is a multiple of N/20, fewer rows
+// follow PrintfLine's rule for short loops.
+void progress_polarimetric(int i, int N);
+
+// Sets elements [0, left) and [left+data, width) of row to 0: the margins
+// around the data of a padded row.
+template <class T>
+void zero_margins(T *row, int64_t left, int64_t data, int64_t width) {
+  for (int64_t k = 0; k < left; ++k) row[k] = 0;
+  for (int64_t k = left + data; k < width; ++k) row[k] = 0;
+}
+
+// Reads up to bytes bytes; returns how many the stream held. A read error
+// (not the end of the file) ends the process with kReadFailed and who.
+size_t read_bytes(FILE *f, void *dst, size_t bytes, const char *who);
+
+// Writes bytes bytes; a failed write ends the process with kWriteFailed and who.
+void write_bytes(FILE *f, const void *src, size_t bytes, const char *who);
+
+// Writes rows row_off .. row_off+nrow-1 of M, items elements from element
+// col_off of each, one write per row.
+template <class T>
+void write_rows(FILE *f, T *const *M, int nrow, int64_t items, int row_off, int64_t col_off,
+                const char *who) {
+  for (int i = 0; i < nrow; ++i)
+    write_bytes(f, M[row_off + i] + col_off, (size_t)items * sizeof(T), who);
+}
+
+}  // namespace qvl_blockio
+
+#endif
