@@ -1,5 +1,5 @@
 // Converters from scattering (S2) and channel-pair (SPP) blocks: exact
-// float32 values of the edge cases, modes and indices outside the tables,
+// float32 values of the edge cases, modes and indices that are not listed,
 // consistency between the operations, a double-precision reference of
 // k k^H, and independence from the thread count.
 #include <gtest/gtest.h>

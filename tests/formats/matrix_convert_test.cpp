@@ -1,6 +1,6 @@
 // In-place conversions of covariance and coherency blocks: every formula bit
 // for bit against a transcription written here, the planes that must keep
-// their input, modes outside the tables, empty extents, thread counts, and
+// their input, modes that are not listed, empty extents, thread counts, and
 // the changes of basis and reductions against double-precision references.
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -61,12 +61,15 @@ struct Block {
 
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, 4) == 0; }
 
-// Values that expose the grouping and order of float32 terms: large terms of
-// either sign beside small ones, so that (a + b) + c and a + (b + c) differ.
+// Values that expose the grouping and order of the terms: large terms of
+// either sign beside small ones, so that (a + b) + c and a + (b + c) differ
+// in float32; and exact powers of two far beyond double's 53 bits (which
+// cancel exactly against one another), so that the same holds for the
+// formulas evaluated in double.
 void fill_mixed(Block &b, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> frac(1.0f, 2.0f);
-  std::uniform_int_distribution<int> kind(0, 3), big_exp(18, 26), sign(0, 1);
+  std::uniform_int_distribution<int> kind(0, 4), big_exp(18, 26), huge_exp(52, 55), sign(0, 1);
   for (int p = 0; p < b.np; p++)
     for (int r = 0; r < b.nr; r++)
       for (int c = 0; c < b.nc; c++) {
@@ -74,6 +77,7 @@ void fill_mixed(Block &b, unsigned seed) {
         int k = kind(rng);
         if (k == 0) v = std::ldexp(v, big_exp(rng));
         if (k == 1) v = std::ldexp(v, -7);
+        if (k == 4) v = std::ldexp(1.0f, huge_exp(rng));
         b.m[p][r][c] = sign(rng) ? -v : v;
       }
 }
@@ -337,7 +341,8 @@ std::vector<Op> all_ops() {
 // Every output bit as transcribed, every other plane bit for bit as it was,
 // over all rows and columns of the padded extent.
 TEST(MatrixConvert, EveryFormulaBitForBitAndOtherPlanesKept) {
-  const int NligBlock = 5, NwinL = 3, Sub_Ncol = 8, NwinC = 3;
+  // Enough pixels that the rare exact cancellations of huge terms occur.
+  const int NligBlock = 37, NwinL = 3, Sub_Ncol = 61, NwinC = 3;
   unsigned seed = 1;
   for (const Op &op : all_ops()) {
     Block in(op.planes, NligBlock + NwinL, Sub_Ncol + NwinC), out(op.planes, in.nr, in.nc);
@@ -391,7 +396,7 @@ TEST(MatrixConvert, EmptyExtentAndZeroBlocks) {
   }
 }
 
-TEST(MatrixConvert, ModesOutsideTheTablesLeaveTheBlockUnchanged) {
+TEST(MatrixConvert, UnknownModesLeaveTheBlockUnchanged) {
   struct Case {
     const char *name;
     int planes;
