@@ -291,6 +291,38 @@ TEST(Convert, IntensitiesAgreeWithDoubleReference) {
   }
 }
 
+// Outputs of fewer planes than the block holds leave the rest untouched.
+TEST(Convert, PlanesBeyondTheOutputUntouched) {
+  const Geom g = kWide;
+  Cmplx s2(4, g), spp(2, g);
+  randomise(s2, g, 31);
+  randomise(spp, g, 32);
+  const struct {
+    const char *name;
+    int planes;
+    std::function<void(float ***)> run;
+  } cases[] = {
+      {"S2_to_C2", 4, [&](float ***o) { S2_to_C2(s2.p, o, 3, g.nlig, g.ncol, g.nwinl, g.nwinc); }},
+      {"S2_to_T2", 4, [&](float ***o) { S2_to_T2(s2.p, o, 6, g.nlig, g.ncol, g.nwinl, g.nwinc); }},
+      {"SPP_to_C2", 4, [&](float ***o) { SPP_to_C2(spp.p, o, g.nlig, g.ncol, g.nwinl, g.nwinc); }},
+      {"SPP_to_IPP", 2, [&](float ***o) { SPP_to_IPP(spp.p, o, g.nlig, g.ncol, g.nwinl, g.nwinc); }},
+  };
+  for (const auto &t : cases) {
+    Planes out(9, g);
+    out.fill(-7.0f);
+    t.run(out.p);
+    int bad = 0, written = 0;
+    for (int p = 0; p < 9; ++p)
+      for (int r = 0; r < g.rows(); ++r)
+        for (int c = 0; c < g.cols(); ++c) {
+          if (p >= t.planes && out.p[p][r][c] != -7.0f) ++bad;
+          if (p < t.planes && out.p[p][r][c] != -7.0f) ++written;
+        }
+    EXPECT_EQ(bad, 0) << t.name;
+    EXPECT_GT(written, 0) << t.name;
+  }
+}
+
 // ---- Exact float32 values -------------------------------------------------
 
 const float kHalfBelow = 0.49999997f;                // float32 just below 0.5
@@ -653,16 +685,36 @@ TEST(Convert, SamePlanesWithOneAndEightThreads) {
     op.elt(last, a.p, b.p, eight.p[0], g);
     EXPECT_TRUE(one.same(eight)) << op.name;
   }
-  {
+  for (int mode = 1; mode <= 6; ++mode) {
     Cmplx s2(4, g), one(4, g), eight(4, g);
-    randomise(s2, g, 85);
+    randomise(s2, g, 85 + mode);
     one.copy_from(s2);
     eight.copy_from(s2);
     omp_set_num_threads(1);
-    S2_to_SPP(one.p, 4, g.nlig, g.ncol, g.nwinl, g.nwinc);
+    S2_to_SPP(one.p, mode, g.nlig, g.ncol, g.nwinl, g.nwinc);
     omp_set_num_threads(8);
-    S2_to_SPP(eight.p, 4, g.nlig, g.ncol, g.nwinl, g.nwinc);
-    EXPECT_TRUE(one.same(eight));
+    S2_to_SPP(eight.p, mode, g.nlig, g.ncol, g.nwinl, g.nwinc);
+    EXPECT_TRUE(one.same(eight)) << "S2_to_SPP mode " << mode;
+  }
+  for (int mode : {0, 4, 5, 6, 7}) {
+    Cmplx s2(4, g);
+    randomise(s2, g, 95 + mode);
+    Planes one(4, g), eight(4, g);
+    omp_set_num_threads(1);
+    S2_to_IPP(s2.p, one.p, mode, g.nlig, g.ncol, g.nwinl, g.nwinc);
+    omp_set_num_threads(8);
+    S2_to_IPP(s2.p, eight.p, mode, g.nlig, g.ncol, g.nwinl, g.nwinc);
+    EXPECT_TRUE(one.same(eight)) << "S2_to_IPP mode " << mode;
+  }
+  {
+    Cmplx spp(2, g);
+    randomise(spp, g, 103);
+    Planes one(2, g), eight(2, g);
+    omp_set_num_threads(1);
+    SPP_to_IPP(spp.p, one.p, g.nlig, g.ncol, g.nwinl, g.nwinc);
+    omp_set_num_threads(8);
+    SPP_to_IPP(spp.p, eight.p, g.nlig, g.ncol, g.nwinl, g.nwinc);
+    EXPECT_TRUE(one.same(eight)) << "SPP_to_IPP";
   }
   omp_set_num_threads(saved);
 }
