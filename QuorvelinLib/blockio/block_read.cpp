@@ -34,7 +34,7 @@ int read_block(const char *reader, FILE *stream, T **M, T *scratch, const void *
     // data elements of its output row, and only the margins are set.
     padded_walk(
         b, &s, 1, [&](int out_row) { s.row = M[out_row] + left; },
-        [&](int out_row) { zero_margins(M[out_row], left, data, width); }, show);
+        [&](int out_row) { zero_margins(M[out_row], left, data, width); }, show, true);
     return 1;
   }
   padded_walk(

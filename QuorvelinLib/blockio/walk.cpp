@@ -104,6 +104,12 @@ void walk_read(const Block &b, Stream *s, int n, bool data, int out_row) {
   }
 }
 
+int read_run(Stream &s, void *const *rows, int count) {
+  const int64_t got = qvl_read_rows(s.file, rows, count, (size_t)s.row_bytes);
+  if (got < 0) edit_error(kReadFailed, "(block stream)");
+  return (int)(got / s.row_bytes);
+}
+
 void walk_zero(Stream *s, int n) {
   for (int k = 0; k < n; ++k) memset(s[k].row, 0, (size_t)s[k].row_bytes);
 }

@@ -96,14 +96,28 @@ void walk_read(const Block &b, Stream *s, int n, bool data, int out_row);
 // A zero row of the set: every scratch row set to 0, nothing read.
 void walk_zero(Stream *s, int n);
 
+// Data rows of a block read at once by a walk in place.
+constexpr int kRunRows = 32;
+
+// Reads up to count rows of the stream straight into rows[0 .. count-1];
+// returns how many whole rows the file held. A read error ends the process.
+int read_run(Stream &s, void *const *rows, int count);
+
 // The padded walk of one block: output rows 0 .. NligBlock+NwinL-2, each
 // placed by place(out_row) once the scratch rows hold it; progress(i) runs at
 // the start of body row i (output row hL+i), i = 0 .. NligBlock+hL-1.
 // aim(out_row) runs before each row of the set is read or zeroed; a reader
 // whose output row can take a whole file row points the streams' rows at it
 // there, and the row is then read in place.
+//
+// A walk of one stream in place (in_place, with aim pointing s->row at the
+// output row) reads the block's data rows kRunRows at a time, straight into
+// their output rows: fewer calls, the same rows, positions and console lines
+// (the progress of each row still comes before the failure of a row the
+// file does not hold).
 template <class Aim, class Place, class Progress>
-void padded_walk(const Block &b, Stream *s, int n, Aim aim, Place place, Progress progress) {
+void padded_walk(const Block &b, Stream *s, int n, Aim aim, Place place, Progress progress,
+                 bool in_place = false) {
   const int hL = b.hL();
   walk_start(b, s, n);
   for (int r = 0; r < hL; ++r) {
@@ -114,7 +128,25 @@ void padded_walk(const Block &b, Stream *s, int n, Aim aim, Place place, Progres
       walk_read(b, s, n, false, r);
     place(r);
   }
-  for (int i = 0; i < b.NligBlock + hL; ++i) {
+  for (int i = 0; i < b.NligBlock + hL;) {
+    if (in_place && n == 1 && i < b.NligBlock && s->zero_rows == 0) {
+      const int count = b.NligBlock - i < kRunRows ? b.NligBlock - i : kRunRows;
+      void *rows[kRunRows];
+      for (int j = 0; j < count; ++j) {
+        aim(hL + i + j);
+        rows[j] = s->row;
+      }
+      const int whole = read_run(*s, rows, count);
+      for (int j = 0; j < count; ++j, ++i) {
+        progress(i);
+        if (j >= whole)
+          refuse(kFileTooShort,
+                 "(block stream 0) block %d needs a row that the file does not hold, output row %d",
+                 b.Nb, hL + i);
+        place(hL + i);
+      }
+      continue;
+    }
     progress(i);
     aim(hL + i);
     if (i < b.NligBlock)
@@ -124,6 +156,7 @@ void padded_walk(const Block &b, Stream *s, int n, Aim aim, Place place, Progres
     else
       walk_zero(s, n);
     place(hL + i);
+    ++i;
   }
 }
 

@@ -1,6 +1,7 @@
 // Platform layer for POSIX hosts, with the Windows forms kept beside them.
 #include "QuorvelinLib/platform/platform.h"
 
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -9,6 +10,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <limits.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -110,6 +113,63 @@ int qvl_seek64(FILE *stream, int64_t offset, int whence) {
   return _fseeki64(stream, offset, whence);
 #else
   return fseeko(stream, (off_t)offset, whence);
+#endif
+}
+
+namespace {
+
+// One fread a row.
+int64_t read_rows_one_by_one(FILE *stream, void *const *rows, int count, size_t bytes) {
+  int64_t total = 0;
+  for (int i = 0; i < count; ++i) {
+    const size_t got = fread(rows[i], 1, bytes, stream);
+    total += (int64_t)got;
+    if (got < bytes) return ferror(stream) ? -1 : total;
+  }
+  return total;
+}
+
+}  // namespace
+
+int64_t qvl_read_rows(FILE *stream, void *const *rows, int count, size_t bytes) {
+#ifdef _WIN32
+  return read_rows_one_by_one(stream, rows, count, bytes);
+#else
+  // The rows are read at the stream's logical position (which accounts for
+  // anything stdio has buffered) with positioned vectored reads, and the
+  // stream is then moved past them, which also drops its stale buffer.
+  const int64_t start = qvl_tell64(stream);
+  if (start < 0 || count <= 0) return read_rows_one_by_one(stream, rows, count, bytes);
+  const int fd = fileno(stream);
+  constexpr int kIov = 64;
+  struct iovec iov[kIov];
+  int64_t total = 0;
+  int row = 0;
+  size_t done_in_row = 0;  // bytes of rows[row] already read
+  while (row < count) {
+    int n = 0;
+    for (int r = row; r < count && n < kIov; ++r, ++n) {
+      const size_t skip = r == row ? done_in_row : 0;
+      iov[n].iov_base = (char *)rows[r] + skip;
+      iov[n].iov_len = bytes - skip;
+    }
+    const ssize_t got = preadv(fd, iov, n, (off_t)(start + total));
+    if (got < 0) {
+      if (total == 0 && errno == ESPIPE) return read_rows_one_by_one(stream, rows, count, bytes);
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;  // end of the file
+    total += got;
+    size_t left = (size_t)got + done_in_row;
+    while (row < count && left >= bytes) {
+      left -= bytes;
+      ++row;
+    }
+    done_in_row = left;
+  }
+  if (qvl_seek64(stream, start + total, SEEK_SET) != 0) return -1;
+  return total;
 #endif
 }
 

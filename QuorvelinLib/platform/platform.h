@@ -53,6 +53,13 @@ void qvl_park_thread(void);
 int qvl_seek64(FILE *stream, int64_t offset, int whence);
 int64_t qvl_tell64(FILE *stream);
 
+/* Reads count consecutive rows of bytes bytes each from the stream's
+ * position into rows[0 .. count-1], as count freads would, and leaves the
+ * stream just past what it read. Returns the number of bytes read (short at
+ * the end of the file), or -1 on a read error. On POSIX a seekable stream is
+ * read with a few vectored reads instead of one call a row. */
+int64_t qvl_read_rows(FILE *stream, void *const *rows, int count, size_t bytes);
+
 #ifdef __cplusplus
 }
 #endif

@@ -5,7 +5,9 @@
 // plans the blocks from a 200 MB budget, reads every block of every file
 // with read_block_matrix_float and writes it with write_block_matrix_float
 // to /dev/null, as a block-processing tool does; `cat` reads the same files
-// to /dev/null in the same run.
+// to /dev/null in the same run, and plain reads of the same rows into the
+// same block set show what the walk itself adds. QVL_BENCH_BUDGET_MB sets
+// the budget.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,6 +25,7 @@ namespace {
 const int kFiles = 9, kRows = 8192, kCols = 8192;
 std::string g_dir;
 std::vector<std::string> g_files;
+int g_budget = 200;  // MB
 
 void make_files() {
   char tmpl[] = "/tmp/qvl_walk_bench_XXXXXX";
@@ -59,7 +62,7 @@ void BM_BlockWalk(benchmark::State &state) {
   const int nwin = (int)state.range(0);
   const int hL = (nwin - 1) / 2;
   int nb = 0;
-  memory_alloc("/dev/null", kRows, nwin, &nb, NligBlock, kFiles * (kCols + nwin), 0, 200);
+  memory_alloc("/dev/null", kRows, nwin, &nb, NligBlock, kFiles * (kCols + nwin), 0, g_budget);
   init_matrix_block(kCols, 1, nwin, nwin);
   int max_rows = 0;
   for (int b = 0; b < nb; ++b) max_rows = NligBlock[b] > max_rows ? NligBlock[b] : max_rows;
@@ -87,13 +90,46 @@ void BM_BlockWalk(benchmark::State &state) {
   free_matrix3d_float(blocks, kFiles, max_rows + nwin);
 }
 
+// The same rows read by plain fread calls straight into the same block set
+// and written the same way, with no walk around them: what filling a block
+// set this size costs by itself, whoever fills it.
+void BM_RawRows(benchmark::State &state) {
+  int nb = 0;
+  memory_alloc("/dev/null", kRows, 1, &nb, NligBlock, kFiles * (kCols + 1), 0, g_budget);
+  int max_rows = 0;
+  for (int b = 0; b < nb; ++b) max_rows = NligBlock[b] > max_rows ? NligBlock[b] : max_rows;
+  float ***blocks = matrix3d_float(kFiles, max_rows + 1, kCols + 1);
+  for (auto _ : state) {
+    FILE *in[kFiles], *out[kFiles];
+    for (int f = 0; f < kFiles; ++f) {
+      in[f] = fopen(g_files[f].c_str(), "rb");
+      out[f] = fopen("/dev/null", "wb");
+    }
+    for (int b = 0; b < nb; ++b) {
+      for (int f = 0; f < kFiles; ++f)
+        for (int r = 0; r < NligBlock[b]; ++r)
+          if (fread(blocks[f][r], sizeof(float), kCols, in[f]) != (size_t)kCols) abort();
+      for (int f = 0; f < kFiles; ++f)
+        for (int r = 0; r < NligBlock[b]; ++r) fwrite(blocks[f][r], sizeof(float), kCols, out[f]);
+    }
+    for (int f = 0; f < kFiles; ++f) {
+      fclose(in[f]);
+      fclose(out[f]);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * (int64_t)kFiles * kRows * kCols * 4);
+  free_matrix3d_float(blocks, kFiles, max_rows + 1);
+}
+
 BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_RawRows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_BlockWalk)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
+  if (const char *b = getenv("QVL_BENCH_BUDGET_MB")) g_budget = atoi(b);
   make_files();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -40,10 +40,11 @@ TEST(NotEnoughMemory, WritesTheReportAndEnds) {
 TEST(NotEnoughMemory, FallsBackToStandardOutput) {
   qvl_test::TempDir dir;
   const std::string report = dir.file("missing/memerr.txt");
-  auto r = driver({"memory", report, "1000", "7", "250000", "0", "1"});
+  // A budget of 3 MB for rows of 500000 floats: h = 1.
+  auto r = driver({"memory", report, "1000", "7", "500000", "0", "3"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "ERROR : NOT ENOUGH MEMORY SPACE\nTHE AVALAIBLE PROCESSING MEMORY\n"
-                   "MUST BE HIGHER THAN 1 Mb\nNligBlockSize = 1\n" +
+                   "MUST BE HIGHER THAN 3 Mb\nNligBlockSize = 1\n" +
                        std::string(kBanner) + "Could not open configuration file : " + report +
                        "\n");
 }

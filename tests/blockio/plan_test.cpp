@@ -31,6 +31,9 @@ TEST(MemoryAlloc, PlansFromTheBudget) {
       {906, 7, 2500, 0, 3, {306, 300, 300}},           // rest Nwin-1
       {5, 1, 125000, 0, 1, {2, 2, 1}},                 // h 2, the smallest height
       {10, 3, 1, 0, 2000000, {10}},                    // h beyond the int range
+      // float32 steps: 25000000 - 1 rounds back to 25000000 (in double the
+      // plan would be 25000002, 24999999)
+      {50000001, 7, 1, 1, 100, {25000001, 25000000}},
   };
   for (const auto &c : cases) {
     int heights[QVL_MAX_BLOCKS] = {0};

@@ -30,7 +30,7 @@ struct Geometry {
 };
 
 // An element file: rows of ncol samples, value(y, c, lane) each.
-struct FileSpec {
+struct FileContents {
   int64_t rows;
   std::function<double(int64_t, int, int)> value;
 };
@@ -38,7 +38,7 @@ struct FileSpec {
 double distinct(int64_t y, int c, int lane) { return (double)(y * 1000 + c * 2 + lane) + 0.5; }
 
 template <class T>
-void write_file(const std::string &path, const FileSpec &f, int ncol, int lanes) {
+void write_file(const std::string &path, const FileContents &f, int ncol, int lanes) {
   std::vector<T> v;
   for (int64_t y = 0; y < f.rows; ++y)
     for (int c = 0; c < ncol; ++c)
@@ -75,11 +75,11 @@ void write_block(Kind kind, FILE *out, T **M, T ***M3, int R, const Geometry &g)
   }
 }
 
-// Walks every block of the plan over a file made from spec, checking each
+// Walks every block of the plan over a file made from contents, checking each
 // block, the stream position after it and, at the end, the file that the
 // block writers made from the blocks.
 template <class T>
-void check_walk(Kind kind, const Geometry &g, const FileSpec &spec, const std::string &path,
+void check_walk(Kind kind, const Geometry &g, const FileContents &contents, const std::string &path,
                 const std::string &what) {
   const int lanes = kind == kCmplx ? 2 : 1;
   const int hL = (g.nwinl - 1) / 2, hC = (g.nwinc - 1) / 2;
@@ -111,14 +111,14 @@ void check_walk(Kind kind, const Geometry &g, const FileSpec &spec, const std::s
     for (int k = 0; k < rows && bad < 3; ++k) {
       const int64_t y = y0 - hL + k;
       const bool zero_row = (b == 0 && k < hL) || (b == nb - 1 && k >= hL + R) || y < 0 ||
-                            y >= spec.rows;
+                            y >= contents.rows;
       for (int e = 0; e < W; ++e) {
         const int sample = e / lanes - hC;
         T want = sentinel;  // the last allocated row is never written
         if (k < rows - 1)
           want = zero_row || sample < 0 || sample >= g.sub_ncol
                      ? (T)0
-                     : (T)spec.value(y, g.off_col + sample, e % lanes);
+                     : (T)contents.value(y, g.off_col + sample, e % lanes);
         if (M[k][e] != want && bad++ < 3)
           ADD_FAILURE() << what << " block " << b << " row " << k << " element " << e << ": "
                         << M[k][e] << " instead of " << want;
@@ -144,7 +144,7 @@ void check_walk(Kind kind, const Geometry &g, const FileSpec &spec, const std::s
   std::vector<T> want;
   for (int64_t y = g.off_lig; y < y0; ++y)
     for (int c = g.off_col; c < g.off_col + g.sub_ncol; ++c)
-      for (int l = 0; l < lanes; ++l) want.push_back((T)spec.value(y, c, l));
+      for (int l = 0; l < lanes; ++l) want.push_back((T)contents.value(y, c, l));
   EXPECT_TRUE(qvl_test::read_values<T>(out_path) == want) << what << ": written sub-window";
   free_vector_int(_VI_in);
   _VI_in = nullptr;
@@ -168,7 +168,7 @@ TEST(BlockWalk, EveryGeometryMatchesThePaddedFrame) {
               for (Kind kind : {kFloat, kInt, kCmplx, kPlane}) {
                 const Geometry g = {plan, nwinl, nwinc, off_lig, c.off, c.sub, 6};
                 const int sum = std::accumulate(plan.begin(), plan.end(), 0);
-                const FileSpec spec = {off_lig + sum + extra, distinct};
+                const FileContents contents = {off_lig + sum + extra, distinct};
                 char name[32], what[160];
                 snprintf(name, sizeof name, "f%d.bin", n++);
                 const std::string path = dir.file(name);
@@ -178,11 +178,11 @@ TEST(BlockWalk, EveryGeometryMatchesThePaddedFrame) {
                          kKindName[kind], nwinl, nwinc, plan.size(), off_lig, c.off, extra);
                 testing::internal::CaptureStdout();  // progress lines
                 if (kind == kInt) {
-                  write_file<int>(path, spec, g.ncol, lanes);
-                  check_walk<int>(kind, g, spec, path, what);
+                  write_file<int>(path, contents, g.ncol, lanes);
+                  check_walk<int>(kind, g, contents, path, what);
                 } else {
-                  write_file<float>(path, spec, g.ncol, lanes);
-                  check_walk<float>(kind, g, spec, path, what);
+                  write_file<float>(path, contents, g.ncol, lanes);
+                  check_walk<float>(kind, g, contents, path, what);
                 }
                 testing::internal::GetCapturedStdout();
                 if (HasFailure()) return;
@@ -194,7 +194,7 @@ TEST(BlockWalk, AcrossTheFourGibibyteMarkOfASparseFile) {
   const std::string path = dir.file("sparse.bin");
   const int ncol = 512;  // complex: 4096-byte rows, 2^20 rows to 4 GiB
   const int64_t mark = int64_t(1) << 20, tail = mark - 16, rows = mark + 16;
-  const FileSpec spec = {rows, [tail](int64_t y, int c, int l) {
+  const FileContents contents = {rows, [tail](int64_t y, int c, int l) {
                            return y >= tail ? distinct(y - tail, c, l) : 0.0;
                          }};
   {
@@ -204,13 +204,13 @@ TEST(BlockWalk, AcrossTheFourGibibyteMarkOfASparseFile) {
     std::vector<float> v;
     for (int64_t y = tail; y < rows; ++y)
       for (int c = 0; c < ncol; ++c)
-        for (int l = 0; l < 2; ++l) v.push_back((float)spec.value(y, c, l));
+        for (int l = 0; l < 2; ++l) v.push_back((float)contents.value(y, c, l));
     ASSERT_EQ(pwrite(fd, v.data(), v.size() * 4, tail * ncol * 8), (ssize_t)(v.size() * 4));
     close(fd);
   }
   // Block 0 starts 8 rows before the mark; the blocks walk over it to the end.
   const Geometry g = {{6, 6, 6, 6}, 5, 3, (int)(mark - 8), 3, 500, ncol};
-  check_walk<float>(kCmplx, g, spec, path, "sparse");
+  check_walk<float>(kCmplx, g, contents, path, "sparse");
 }
 
 TEST(BlockWalk, ProgressOfTheSingleBandReaders) {
