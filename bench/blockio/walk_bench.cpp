@@ -57,13 +57,13 @@ void BM_Cat(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * (int64_t)kFiles * kRows * kCols * 4);
 }
 
-// One block-processing pass: all files walked together, block by block.
-void BM_BlockWalk(benchmark::State &state) {
-  const int nwin = (int)state.range(0);
-  const int hL = (nwin - 1) / 2;
+// One block-processing pass over the file set, block by block: every file's
+// block read by read_block(f, b, M), then every file's block written by
+// write_block(f, b, M, out), for a plan from the budget with window nwin.
+template <class Read, class Write>
+void block_pass(benchmark::State &state, int nwin, Read read_block, Write write_block) {
   int nb = 0;
   memory_alloc("/dev/null", kRows, nwin, &nb, NligBlock, kFiles * (kCols + nwin), 0, g_budget);
-  init_matrix_block(kCols, 1, nwin, nwin);
   int max_rows = 0;
   for (int b = 0; b < nb; ++b) max_rows = NligBlock[b] > max_rows ? NligBlock[b] : max_rows;
   float ***blocks = matrix3d_float(kFiles, max_rows + nwin, kCols + nwin);
@@ -74,11 +74,8 @@ void BM_BlockWalk(benchmark::State &state) {
       out[f] = fopen("/dev/null", "wb");
     }
     for (int b = 0; b < nb; ++b) {
-      for (int f = 0; f < kFiles; ++f)
-        read_block_matrix_float(in[f], blocks[f], b, nb, NligBlock[b], kCols, nwin, nwin, 0, 0,
-                                kCols);
-      for (int f = 0; f < kFiles; ++f)
-        write_block_matrix_float(out[f], blocks[f], NligBlock[b], kCols, hL, hL);
+      for (int f = 0; f < kFiles; ++f) read_block(in[f], b, nb, blocks[f]);
+      for (int f = 0; f < kFiles; ++f) write_block(out[f], b, blocks[f]);
     }
     for (int f = 0; f < kFiles; ++f) {
       fclose(in[f]);
@@ -90,35 +87,34 @@ void BM_BlockWalk(benchmark::State &state) {
   free_matrix3d_float(blocks, kFiles, max_rows + nwin);
 }
 
-// The same rows read by plain fread calls straight into the same block set
-// and written the same way, with no walk around them: what filling a block
-// set this size costs by itself, whoever fills it.
+// The block readers and writers with their margins.
+void BM_BlockWalk(benchmark::State &state) {
+  const int nwin = (int)state.range(0);
+  const int hL = (nwin - 1) / 2;
+  init_matrix_block(kCols, 1, nwin, nwin);
+  block_pass(
+      state, nwin,
+      [nwin](FILE *in, int b, int nb, float **M) {
+        read_block_matrix_float(in, M, b, nb, NligBlock[b], kCols, nwin, nwin, 0, 0, kCols);
+      },
+      [hL](FILE *out, int b, float **M) {
+        write_block_matrix_float(out, M, NligBlock[b], kCols, hL, hL);
+      });
+}
+
+// The same rows read by plain fread calls, one a row, straight into the same
+// block set and written the same way, with no walk around them: what filling
+// a block set this size costs by itself.
 void BM_RawRows(benchmark::State &state) {
-  int nb = 0;
-  memory_alloc("/dev/null", kRows, 1, &nb, NligBlock, kFiles * (kCols + 1), 0, g_budget);
-  int max_rows = 0;
-  for (int b = 0; b < nb; ++b) max_rows = NligBlock[b] > max_rows ? NligBlock[b] : max_rows;
-  float ***blocks = matrix3d_float(kFiles, max_rows + 1, kCols + 1);
-  for (auto _ : state) {
-    FILE *in[kFiles], *out[kFiles];
-    for (int f = 0; f < kFiles; ++f) {
-      in[f] = fopen(g_files[f].c_str(), "rb");
-      out[f] = fopen("/dev/null", "wb");
-    }
-    for (int b = 0; b < nb; ++b) {
-      for (int f = 0; f < kFiles; ++f)
+  block_pass(
+      state, 1,
+      [](FILE *in, int b, int, float **M) {
         for (int r = 0; r < NligBlock[b]; ++r)
-          if (fread(blocks[f][r], sizeof(float), kCols, in[f]) != (size_t)kCols) abort();
-      for (int f = 0; f < kFiles; ++f)
-        for (int r = 0; r < NligBlock[b]; ++r) fwrite(blocks[f][r], sizeof(float), kCols, out[f]);
-    }
-    for (int f = 0; f < kFiles; ++f) {
-      fclose(in[f]);
-      fclose(out[f]);
-    }
-  }
-  state.SetBytesProcessed(state.iterations() * (int64_t)kFiles * kRows * kCols * 4);
-  free_matrix3d_float(blocks, kFiles, max_rows + 1);
+          if (fread(M[r], sizeof(float), kCols, in) != (size_t)kCols) abort();
+      },
+      [](FILE *out, int b, float **M) {
+        for (int r = 0; r < NligBlock[b]; ++r) fwrite(M[r], sizeof(float), kCols, out);
+      });
 }
 
 BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
