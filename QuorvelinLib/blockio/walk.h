@@ -25,6 +25,9 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "QuorvelinLib/core/core.h"
+#include "QuorvelinLib/platform/platform.h"
+
 namespace qvl_blockio {
 
 // Fatal-error texts shared by the readers and writers.
@@ -186,12 +189,17 @@ size_t read_bytes(FILE *f, void *dst, size_t bytes, const char *who);
 void write_bytes(FILE *f, const void *src, size_t bytes, const char *who);
 
 // Writes rows row_off .. row_off+nrow-1 of M, items elements from element
-// col_off of each, one write per row.
+// col_off of each, kRunRows rows a call; a failed write ends the process with
+// kWriteFailed and who.
 template <class T>
 void write_rows(FILE *f, T *const *M, int nrow, int64_t items, int row_off, int64_t col_off,
                 const char *who) {
-  for (int i = 0; i < nrow; ++i)
-    write_bytes(f, M[row_off + i] + col_off, (size_t)items * sizeof(T), who);
+  const void *rows[kRunRows];
+  for (int i = 0; i < nrow; i += kRunRows) {
+    const int count = nrow - i < kRunRows ? nrow - i : kRunRows;
+    for (int j = 0; j < count; ++j) rows[j] = M[row_off + i + j] + col_off;
+    if (qvl_write_rows(f, rows, count, (size_t)items * sizeof(T)) != 0) edit_error(kWriteFailed, who);
+  }
 }
 
 }  // namespace qvl_blockio

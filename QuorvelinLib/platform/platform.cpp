@@ -10,6 +10,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -129,6 +130,12 @@ int64_t read_rows_one_by_one(FILE *stream, void *const *rows, int count, size_t 
   return total;
 }
 
+int write_rows_one_by_one(FILE *stream, const void *const *rows, int count, size_t bytes) {
+  for (int i = 0; i < count; ++i)
+    if (fwrite(rows[i], 1, bytes, stream) != bytes) return -1;
+  return 0;
+}
+
 }  // namespace
 
 int64_t qvl_read_rows(FILE *stream, void *const *rows, int count, size_t bytes) {
@@ -170,6 +177,50 @@ int64_t qvl_read_rows(FILE *stream, void *const *rows, int count, size_t bytes) 
   }
   if (qvl_seek64(stream, start + total, SEEK_SET) != 0) return -1;
   return total;
+#endif
+}
+
+int qvl_write_rows(FILE *stream, const void *const *rows, int count, size_t bytes) {
+#ifdef _WIN32
+  return write_rows_one_by_one(stream, rows, count, bytes);
+#else
+  if (count <= 0) return 0;
+  // What stdio holds goes first; the rows then go straight to the file at
+  // the stream's position, and the stream is moved past them.
+  if (fflush(stream) != 0) return -1;
+  const int fd = fileno(stream);
+  const int64_t start = qvl_tell64(stream);
+  const int flags = fcntl(fd, F_GETFL);
+  if (start < 0 || flags < 0 || (flags & O_APPEND) != 0)
+    return write_rows_one_by_one(stream, rows, count, bytes);
+  constexpr int kIov = 64;
+  struct iovec iov[kIov];
+  int64_t total = 0;
+  int row = 0;
+  size_t done_in_row = 0;  // bytes of rows[row] already written
+  while (row < count) {
+    int n = 0;
+    for (int r = row; r < count && n < kIov; ++r, ++n) {
+      const size_t skip = r == row ? done_in_row : 0;
+      iov[n].iov_base = (char *)rows[r] + skip;
+      iov[n].iov_len = bytes - skip;
+    }
+    const ssize_t put = pwritev(fd, iov, n, (off_t)(start + total));
+    if (put < 0) {
+      if (total == 0 && errno == ESPIPE) return write_rows_one_by_one(stream, rows, count, bytes);
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (put == 0) return -1;
+    total += put;
+    size_t left = (size_t)put + done_in_row;
+    while (row < count && left >= bytes) {
+      left -= bytes;
+      ++row;
+    }
+    done_in_row = left;
+  }
+  return qvl_seek64(stream, start + total, SEEK_SET) == 0 ? 0 : -1;
 #endif
 }
 

@@ -60,6 +60,13 @@ int64_t qvl_tell64(FILE *stream);
  * read with a few vectored reads instead of one call a row. */
 int64_t qvl_read_rows(FILE *stream, void *const *rows, int count, size_t bytes);
 
+/* Writes rows[0 .. count-1], bytes bytes each, at the stream's position, as
+ * count fwrites would (after anything the stream still buffers), and leaves
+ * the stream just past them. Returns 0, or -1 when a write fails (disk
+ * full). On POSIX a seekable stream not in append mode is written with a few
+ * vectored writes instead of one call a row. */
+int qvl_write_rows(FILE *stream, const void *const *rows, int count, size_t bytes);
+
 #ifdef __cplusplus
 }
 #endif

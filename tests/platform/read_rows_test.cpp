@@ -73,3 +73,35 @@ TEST(ReadRows, ManyRowsAndAStreamThatCannotSeek) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WriteRows, SameBytesAndPositionAsOneWriteARow) {
+  qvl_test::TempDir tmp;
+  const size_t bytes = 10;
+  const int count = 130;  // more rows than one vectored write takes
+  const std::string content = pattern(count * bytes);
+  std::vector<const void *> rows;
+  for (int i = 0; i < count; ++i) rows.push_back(content.data() + i * bytes);
+  for (const char *kind : {"file", "append", "pipe"}) {
+    const std::string path = tmp.file(std::string(kind) + ".bin");
+    const std::string k = kind;
+    FILE *f = k == "pipe" ? popen(("cat > '" + path + "'").c_str(), "w")
+                          : fopen(path.c_str(), k == "append" ? "ab" : "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite("head", 1, 4, f);  // still in the stdio buffer
+    EXPECT_EQ(qvl_write_rows(f, rows.data(), count, bytes), 0) << kind;
+    fwrite("tail", 1, 4, f);
+    if (k != "pipe") {
+      EXPECT_EQ(qvl_tell64(f), (int64_t)(8 + content.size())) << kind;
+    }
+    k == "pipe" ? pclose(f) : fclose(f);
+    EXPECT_EQ(qvl_test::read_file(path), "head" + content + "tail") << kind;
+  }
+  FILE *full = fopen("/dev/full", "wb");
+  if (full == nullptr) GTEST_SKIP() << "/dev/full is not available";
+  EXPECT_EQ(qvl_write_rows(full, rows.data(), count, bytes), -1);
+  fclose(full);
+}
+
+}  // namespace
