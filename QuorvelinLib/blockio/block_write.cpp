@@ -12,10 +12,14 @@ namespace {
 const char *const kStream = "(block writer stream)";
 
 // NligBlock rows of Sub_Ncol samples (lanes floats each) from row row_off,
-// sample col_off of M; flushed so that a full disk is seen at this block,
+// sample col_off of M (negative extents or offsets refused); flushed so that a full disk is seen at this block,
 // not when the caller closes the stream.
 template <class T, int lanes>
 int write_block(FILE *stream, T **M, int NligBlock, int Sub_Ncol, int row_off, int col_off) {
+  if (NligBlock < 0 || Sub_Ncol < 0 || row_off < 0 || col_off < 0)
+    refuse("Negative block extent or offset : ",
+           "block writer with NligBlock = %d, Sub_Ncol = %d, row offset = %d, column offset = %d",
+           NligBlock, Sub_Ncol, row_off, col_off);
   write_rows(stream, M, NligBlock, (int64_t)Sub_Ncol * lanes, row_off, (int64_t)col_off * lanes,
              kStream);
   if (fflush(stream) != 0) edit_error(kWriteFailed, kStream);

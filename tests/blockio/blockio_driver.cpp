@@ -100,20 +100,21 @@ int write_whole(char **a) {
 int write_block(char **a) {
   const std::string kind = a[0];
   const int rows = atoi(a[2]);
+  const int held = rows < 0 ? 0 : rows;  // a negative count goes to the writer only
   FILE *f = fopen(a[1], "wb");
   if (f == NULL) return 2;
   FILE *streams[2] = {f, f};
-  float **m = matrix_float(rows, 2048);
-  int **mi = matrix_int(rows, 1024);
-  float ***m3 = matrix3d_float(2, rows, 1024);
+  float **m = matrix_float(held, 2048);
+  int **mi = matrix_int(held, 1024);
+  float ***m3 = matrix3d_float(2, held, 1024);
   if (kind == "f") write_block_matrix_float(f, m, rows, 1024, 0, 0);
   if (kind == "c") write_block_matrix_cmplx(f, m, rows, 1024, 0, 0);
   if (kind == "i") write_block_matrix_int(f, mi, rows, 1024, 0, 0);
   if (kind == "3d") write_block_matrix3d_float(streams, 2, m3, rows, 1024, 0, 0);
   fclose(f);
-  free_matrix_float(m, rows);
-  free_matrix_int(mi, rows);
-  free_matrix3d_float(m3, 2, rows);
+  free_matrix_float(m, held);
+  free_matrix_int(mi, held);
+  free_matrix3d_float(m3, 2, held);
   return 0;
 }
 

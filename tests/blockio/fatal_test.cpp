@@ -108,6 +108,8 @@ TEST(FatalPaths, RefusalsAndShortFilesEndTheRunWithAClearMessage) {
       {{"whole", "c", data, "5", "4", "3", "3"}, ""},
       {{"whole", "c", data, "6", "4", "3", "3"}, "The input file ends before the rows to read : "},
       {{"whole", "i", dir.file("absent.bin"), "1", "1", "1", "1"}, "Could not open input file : "},
+      {{"write_block", "f", dir.file("out.bin"), "-1"},
+       "Negative block extent or offset : block writer with NligBlock = -1, Sub_Ncol = 1024"},
   };
   for (const auto &c : cases) {
     auto res = driver(c.args);
