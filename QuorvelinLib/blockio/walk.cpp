@@ -104,9 +104,10 @@ void walk_read(const Block &b, Stream *s, int n, bool data, int out_row) {
   }
 }
 
-int read_run(Stream &s, void *const *rows, int count) {
+int read_run(Stream &s, void *const *rows, int count, const char *who) {
+  if (s.row_bytes == 0) return count;  // rows of no samples
   const int64_t got = qvl_read_rows(s.file, rows, count, (size_t)s.row_bytes);
-  if (got < 0) edit_error(kReadFailed, "(block stream)");
+  if (got < 0) edit_error(kReadFailed, who);
   return (int)(got / s.row_bytes);
 }
 

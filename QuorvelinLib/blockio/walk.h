@@ -103,8 +103,9 @@ void walk_zero(Stream *s, int n);
 constexpr int kRunRows = 32;
 
 // Reads up to count rows of the stream straight into rows[0 .. count-1];
-// returns how many whole rows the file held. A read error ends the process.
-int read_run(Stream &s, void *const *rows, int count);
+// returns how many whole rows the file held. A read error ends the process
+// with kReadFailed and who.
+int read_run(Stream &s, void *const *rows, int count, const char *who = "(block stream)");
 
 // The padded walk of one block: output rows 0 .. NligBlock+NwinL-2, each
 // placed by place(out_row) once the scratch rows hold it; progress(i) runs at

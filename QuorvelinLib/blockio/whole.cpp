@@ -26,10 +26,16 @@ int read_whole(const char *file_name, T **M, int Nlig, int Ncol, int NwinL, int 
   const int64_t left = (int64_t)hC * lanes, data = (int64_t)Ncol * lanes;
   const size_t row_bytes = (size_t)data * sizeof(T);
   for (int r = 0; r < hL; ++r) zero_margins(M[r], 0, 0, width);
-  for (int i = 0; i < Nlig; ++i) {
-    T *row = M[hL + i];
-    zero_margins(row, left, data, width);
-    if (read_bytes(f, row + left, row_bytes, file_name) != row_bytes) {
+  // The file rows go straight into their padded rows, kRunRows a call.
+  Stream st = {f, nullptr, (int64_t)row_bytes, 0};
+  void *rows[kRunRows];
+  for (int i = 0; i < Nlig; i += kRunRows) {
+    const int count = Nlig - i < kRunRows ? Nlig - i : kRunRows;
+    for (int j = 0; j < count; ++j) {
+      zero_margins(M[hL + i + j], left, data, width);
+      rows[j] = M[hL + i + j] + left;
+    }
+    if (read_run(st, rows, count, file_name) != count) {
       fclose(f);
       edit_error(kFileTooShort, file_name);
     }

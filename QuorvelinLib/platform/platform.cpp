@@ -28,18 +28,6 @@ FILE *qvl_fopen_text(const char *path, const char *mode) {
   return fopen(path, mode);
 }
 
-char *qvl_read_line(char *buf, int size, FILE *stream) {
-  if (fgets(buf, size, stream) == NULL) return NULL;
-  size_t n = strlen(buf);
-  // Only a complete line loses its end: a line cut by the buffer keeps a
-  // carriage return that its "\n" has not yet followed.
-  if (n > 0 && buf[n - 1] == '\n') {
-    buf[--n] = '\0';
-    if (n > 0 && buf[n - 1] == '\r') buf[--n] = '\0';
-  }
-  return buf;
-}
-
 int qvl_random_draw(void) {
 #if RAND_MAX == 32767
   return rand();
@@ -138,21 +126,23 @@ int write_rows_one_by_one(FILE *stream, const void *const *rows, int count, size
 
 }  // namespace
 
-int64_t qvl_read_rows(FILE *stream, void *const *rows, int count, size_t bytes) {
-#ifdef _WIN32
-  return read_rows_one_by_one(stream, rows, count, bytes);
-#else
-  // The rows are read at the stream's logical position (which accounts for
-  // anything stdio has buffered) with positioned vectored reads, and the
-  // stream is then moved past them, which also drops its stale buffer.
-  const int64_t start = qvl_tell64(stream);
-  if (start < 0 || count <= 0) return read_rows_one_by_one(stream, rows, count, bytes);
-  const int fd = fileno(stream);
+#ifndef _WIN32
+extern "C++" {
+namespace {
+
+constexpr int64_t kNotSeekable = -2;
+
+// Moves count rows of bytes bytes between rows[] and the file at offset
+// start, as many rows a positioned vectored call as fit. Returns the bytes
+// moved (fewer at the end of the file when reading), -1 on an error, or
+// kNotSeekable when the first call finds that the file cannot seek.
+template <bool Write>
+int64_t transfer_rows(int fd, void *const *rows, int count, size_t bytes, int64_t start) {
   constexpr int kIov = 64;
   struct iovec iov[kIov];
   int64_t total = 0;
   int row = 0;
-  size_t done_in_row = 0;  // bytes of rows[row] already read
+  size_t done_in_row = 0;  // bytes of rows[row] already moved
   while (row < count) {
     int n = 0;
     for (int r = row; r < count && n < kIov; ++r, ++n) {
@@ -160,23 +150,43 @@ int64_t qvl_read_rows(FILE *stream, void *const *rows, int count, size_t bytes) 
       iov[n].iov_base = (char *)rows[r] + skip;
       iov[n].iov_len = bytes - skip;
     }
-    const ssize_t got = preadv(fd, iov, n, (off_t)(start + total));
-    if (got < 0) {
-      if (total == 0 && errno == ESPIPE) return read_rows_one_by_one(stream, rows, count, bytes);
+    const off_t at = (off_t)(start + total);
+    const ssize_t moved = Write ? pwritev(fd, iov, n, at) : preadv(fd, iov, n, at);
+    if (moved < 0) {
+      if (total == 0 && errno == ESPIPE) return kNotSeekable;
       if (errno == EINTR) continue;
       return -1;
     }
-    if (got == 0) break;  // end of the file
-    total += got;
-    size_t left = (size_t)got + done_in_row;
+    if (moved == 0) return Write ? -1 : total;  // a write that makes no progress; end of file
+    total += moved;
+    size_t left = (size_t)moved + done_in_row;
     while (row < count && left >= bytes) {
       left -= bytes;
       ++row;
     }
     done_in_row = left;
   }
-  if (qvl_seek64(stream, start + total, SEEK_SET) != 0) return -1;
   return total;
+}
+
+}  // namespace
+}
+#endif
+
+int64_t qvl_read_rows(FILE *stream, void *const *rows, int count, size_t bytes) {
+#ifdef _WIN32
+  return read_rows_one_by_one(stream, rows, count, bytes);
+#else
+  // The rows are read at the stream's logical position (which accounts for
+  // anything stdio has buffered), and the stream is then moved past them,
+  // which also drops its stale buffer.
+  if (count <= 0 || bytes == 0) return 0;
+  const int64_t start = qvl_tell64(stream);
+  if (start < 0) return read_rows_one_by_one(stream, rows, count, bytes);
+  const int64_t got = transfer_rows<false>(fileno(stream), rows, count, bytes, start);
+  if (got == kNotSeekable) return read_rows_one_by_one(stream, rows, count, bytes);
+  if (got < 0 || qvl_seek64(stream, start + got, SEEK_SET) != 0) return -1;
+  return got;
 #endif
 }
 
@@ -184,7 +194,7 @@ int qvl_write_rows(FILE *stream, const void *const *rows, int count, size_t byte
 #ifdef _WIN32
   return write_rows_one_by_one(stream, rows, count, bytes);
 #else
-  if (count <= 0) return 0;
+  if (count <= 0 || bytes == 0) return 0;
   // What stdio holds goes first; the rows then go straight to the file at
   // the stream's position, and the stream is moved past them.
   if (fflush(stream) != 0) return -1;
@@ -193,34 +203,10 @@ int qvl_write_rows(FILE *stream, const void *const *rows, int count, size_t byte
   const int flags = fcntl(fd, F_GETFL);
   if (start < 0 || flags < 0 || (flags & O_APPEND) != 0)
     return write_rows_one_by_one(stream, rows, count, bytes);
-  constexpr int kIov = 64;
-  struct iovec iov[kIov];
-  int64_t total = 0;
-  int row = 0;
-  size_t done_in_row = 0;  // bytes of rows[row] already written
-  while (row < count) {
-    int n = 0;
-    for (int r = row; r < count && n < kIov; ++r, ++n) {
-      const size_t skip = r == row ? done_in_row : 0;
-      iov[n].iov_base = (char *)rows[r] + skip;
-      iov[n].iov_len = bytes - skip;
-    }
-    const ssize_t put = pwritev(fd, iov, n, (off_t)(start + total));
-    if (put < 0) {
-      if (total == 0 && errno == ESPIPE) return write_rows_one_by_one(stream, rows, count, bytes);
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (put == 0) return -1;
-    total += put;
-    size_t left = (size_t)put + done_in_row;
-    while (row < count && left >= bytes) {
-      left -= bytes;
-      ++row;
-    }
-    done_in_row = left;
-  }
-  return qvl_seek64(stream, start + total, SEEK_SET) == 0 ? 0 : -1;
+  const int64_t put = transfer_rows<true>(fd, (void *const *)rows, count, bytes, start);
+  if (put == kNotSeekable) return write_rows_one_by_one(stream, rows, count, bytes);
+  if (put < 0) return -1;
+  return qvl_seek64(stream, start + put, SEEK_SET) == 0 ? 0 : -1;
 #endif
 }
 

@@ -27,10 +27,6 @@ void qvl_normalise_separators(char *path);
  * platform's text mode; mode is "r" or "w". NULL when it cannot be opened. */
 FILE *qvl_fopen_text(const char *path, const char *mode);
 
-/* Reads one line of at most size-1 characters into buf like fgets, then
- * strips the line end ("\n" or "\r\n"). Returns buf, or NULL at end of input. */
-char *qvl_read_line(char *buf, int size, FILE *stream);
-
 /* One draw of the runtime's pseudo-random generator (seeded by srand), with
  * values 0 ... 32767 on every platform. */
 int qvl_random_draw(void);

@@ -105,3 +105,19 @@ TEST(WriteRows, SameBytesAndPositionAsOneWriteARow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReadRows, RowsOfNoBytes) {
+  qvl_test::TempDir tmp;
+  qvl_test::write_file(tmp.file("f.bin"), "abc");
+  FILE *f = fopen(tmp.file("f.bin").c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  void *rows[2] = {nullptr, nullptr};
+  EXPECT_EQ(qvl_read_rows(f, rows, 2, 0), 0);
+  EXPECT_EQ(qvl_write_rows(f, (const void *const *)rows, 2, 0), 0);
+  EXPECT_EQ(qvl_tell64(f), 0);
+  fclose(f);
+}
+
+}  // namespace
