@@ -1,0 +1,22 @@
+// The singularity guard shared by the guarded 2x2 and 3x3 inverses of the
+// complex and Hermitian matrix families (internal, C++ only).
+//
+// The divisor of the adjugate is |det| widened to double plus 1e-30,
+// rounded back to float32. It keeps the sign of the determinant, so that a
+// matrix with a negative determinant receives its true inverse rather than
+// the negated one; for det >= 0 it is bit for bit |det| + 1e-30.
+#ifndef QVL_NUMERICS_INVERSE_GUARD_H
+#define QVL_NUMERICS_INVERSE_GUARD_H
+
+#include <cmath>
+
+namespace qvl_numerics {
+
+inline float guarded_divisor(float det) {
+  float d = (float)((double)std::fabs(det) + 1e-30);
+  return det < 0.0f ? -d : d;
+}
+
+}  // namespace qvl_numerics
+
+#endif
