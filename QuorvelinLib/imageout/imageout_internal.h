@@ -114,12 +114,9 @@ void palette_bytes(const int *red, const int *green, const int *blue, unsigned c
 // failure); free it with free_vector_char.
 unsigned char *byte_buffer(int64_t bytes);
 
-// Palette index of a float: truncation toward zero, low 8 bits; NaN and
-// values whose truncation lies outside the int range give 0.
-inline unsigned char palette_index(float v) {
-  if (!(v >= -2147483648.0f && v < 2147483648.0f)) return 0;
-  return (unsigned char)((int)v & 0xFF);
-}
+// Palette indices of n floats: each truncated toward zero, its low 8 bits;
+// NaN and values whose truncation lies outside the int range give 0.
+void palette_indices(const float *src, int64_t n, unsigned char *dst);
 
 // One 8-bit BMP writer for every palette image: the pixels come from the
 // float rows of image (image row 0 as the last file row) or, when image is
