@@ -10,10 +10,15 @@
 #include "QuorvelinLib/core/core.h"
 #include "QuorvelinLib/imageout/imageout.h"
 #include "QuorvelinLib/imageout/imageout_internal.h"
+#include "QuorvelinLib/platform/platform.h"
 
 namespace qvl_imageout {
 
-unsigned char *byte_buffer(int64_t bytes) { return (unsigned char *)vector_char_64(bytes); }
+unsigned char *byte_buffer(int64_t bytes) {
+  unsigned char *p = (unsigned char *)vector_char_64(bytes);
+  qvl_prepare_buffer(p, (size_t)bytes);
+  return p;
+}
 
 namespace {
 
