@@ -60,6 +60,16 @@ void select_rank(float *a, int m, int k) {
   }
 }
 
+// (x + y) / 2 in float32; when the float32 sum of two finite values
+// overflows, the mean is taken through double (two values near the float32
+// limit would otherwise have an infinite median).
+float mean_of_two(float x, float y) {
+  const float mid = (x + y) / 2.0f;
+  if (finite_value(x) && finite_value(y) && !finite_value(mid))
+    return (float)(((double)x + (double)y) / 2.0);
+  return mid;
+}
+
 // The median rule on a[0 .. m-1], reordering a; 0 for no value.
 float median_in_place(float *a, int m) {
   if (m <= 0) return 0.0f;
@@ -69,7 +79,7 @@ float median_in_place(float *a, int m) {
   float next = a[k + 1];
   for (int i = k + 2; i < m; ++i)
     if (a[i] < next) next = a[i];
-  return (a[k] + next) / 2.0f;
+  return mean_of_two(a[k], next);
 }
 
 // Gathers to the front of values, in order, every value that passes
