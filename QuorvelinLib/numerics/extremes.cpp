@@ -1,6 +1,10 @@
 // Finite extremes of a row matrix, medians by selection and the robust
 // display range of an array (medians of the tails, three passes a side).
+#include <stdint.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "QuorvelinLib/numerics/statistics.h"
@@ -60,6 +64,46 @@ void select_rank(float *a, int m, int k) {
   }
 }
 
+// Floyd and Rivest's selection, for the working copies whose order nobody
+// sees: the same value of rank k at a[k], in about 1.5 comparisons a value
+// against about 2.75 for the quickselect above. Each round first selects k
+// within a sample window around it, so that a[k] is a pivot close to the
+// rank sought, then partitions [left, right] around it. For numbers only
+// (the copies hold finite values).
+void sampled_select(float *a, int64_t left, int64_t right, int64_t k) {
+  while (right > left) {
+    if (right - left > 600) {
+      const double n = (double)(right - left + 1);
+      const double i = (double)(k - left + 1);
+      const double z = std::log(n);
+      const double s = 0.5 * std::exp(2.0 * z / 3.0);
+      const double sd = 0.5 * std::sqrt(z * s * (n - s) / n) * (i < n / 2 ? -1.0 : 1.0);
+      const int64_t window_left = std::max(left, (int64_t)((double)k - i * s / n + sd));
+      const int64_t window_right = std::min(right, (int64_t)((double)k + (n - i) * s / n + sd));
+      sampled_select(a, window_left, window_right, k);
+    }
+    const float t = a[k];
+    int64_t i = left, j = right;
+    std::swap(a[left], a[k]);
+    if (a[right] > t) std::swap(a[right], a[left]);
+    while (i < j) {
+      std::swap(a[i], a[j]);
+      ++i;
+      --j;
+      while (a[i] < t) ++i;
+      while (a[j] > t) --j;
+    }
+    if (a[left] == t) {
+      std::swap(a[left], a[j]);
+    } else {
+      ++j;
+      std::swap(a[j], a[right]);
+    }
+    if (j <= k) left = j + 1;
+    if (k <= j) right = j - 1;
+  }
+}
+
 // (x + y) / 2 in float32; when the float32 sum of two finite values
 // overflows, the mean is taken through double (two values near the float32
 // limit would otherwise have an infinite median).
@@ -70,11 +114,17 @@ float mean_of_two(float x, float y) {
   return mid;
 }
 
-// The median rule on a[0 .. m-1], reordering a; 0 for no value.
+// The median rule on a[0 .. m-1], reordering a; 0 for no value. Sampled:
+// a working copy of numbers, selected by sampled_select; otherwise the
+// quickselect, whose order the caller sees.
+template <bool Sampled>
 float median_in_place(float *a, int m) {
   if (m <= 0) return 0.0f;
   const int k = (m - 1) / 2;
-  select_rank(a, m, k);
+  if (Sampled)
+    sampled_select(a, 0, m - 1, k);
+  else
+    select_rank(a, m, k);
   if (m % 2 == 1) return a[k];
   float next = a[k + 1];
   for (int i = k + 2; i < m; ++i)
@@ -82,37 +132,65 @@ float median_in_place(float *a, int m) {
   return mean_of_two(a[k], next);
 }
 
-// Gathers to the front of values, in order, every value that passes
-// (exchanging it with the value at the front), and copies the finite ones
-// among them into scratch as they come; returns how many were copied.
+inline uint32_t bits_of(float v) {
+  uint32_t u;
+  std::memcpy(&u, &v, sizeof u);
+  return u;
+}
+inline float float_of(uint32_t u) {
+  float v;
+  std::memcpy(&v, &u, sizeof v);
+  return v;
+}
+// Selects a when take is 1, b when it is 0, on bit patterns: whether a value
+// passes follows no pattern a branch could learn.
+inline float pick(uint32_t take, float a, float b) {
+  const uint32_t mask = 0u - take;
+  return float_of((bits_of(a) & mask) | (bits_of(b) & ~mask));
+}
+
+// The gathering: for l = 0 .. n-1, a value values[l] that passes is exchanged
+// with values[c] and c advances; the values gathered stand in values[0 ..
+// c-1], in order. The exchange is made in two halves: values[l] receives
+// values[c] at once, while the passing value goes to scratch[c] and reaches
+// values[c] after the pass (nothing reads values[0 .. c-1] meanwhile). The
+// finite values gathered are then left in scratch, in order, and their count
+// returned.
 template <class Pass>
 int gather(float *values, int n, float *scratch, Pass pass) {
-  int c = 0, s = 0;
+  int c = 0;
   for (int l = 0; l < n; ++l) {
     const float v = values[l];
-    const bool take = pass(v);
-    const float front = values[c];
-    values[c] = take ? v : front;
-    values[l] = take ? front : v;
-    c += take;
+    const uint32_t take = pass(v);
+    scratch[c] = v;
+    values[l] = pick(take, values[c], v);
+    c += (int)take;
+  }
+  int s = 0;
+  for (int i = 0; i < c; ++i) {
+    const float v = scratch[i];
+    values[i] = v;
     scratch[s] = v;
-    s += take && finite_value(v);
+    s += (int)finite_value(v);
   }
   return s;
 }
 
-// Three passes from med towards one tail; `beyond(v, bound)` tells whether v
-// lies past bound on that side; a pass whose median is the extreme keeps
-// the bound it had.
-template <class Beyond>
-float tail_bound(float *values, int n, float *scratch, float med, float extreme, Beyond beyond) {
+// Three passes from med towards one tail (Below: the values under the
+// bound, else those over it); a pass whose median is the extreme keeps the
+// bound it had.
+template <bool Below>
+float tail_bound(float *values, int n, float *scratch, float med, float extreme) {
   const bool inclusive = med == extreme;
   float bound = med;
   for (int pass = 0; pass < 3; ++pass) {
     const float b = bound;
-    const int m = gather(values, n, scratch,
-                         [&](float v) { return beyond(v, b) || (inclusive && v == b); });
-    const float next = median_in_place(scratch, m);
+    int m;
+    if (inclusive)
+      m = gather(values, n, scratch, [b](float v) { return (uint32_t)(Below ? v <= b : v >= b); });
+    else
+      m = gather(values, n, scratch, [b](float v) { return (uint32_t)(Below ? v < b : v > b); });
+    const float next = median_in_place<true>(scratch, m);
     if (next != extreme) bound = next;
   }
   return bound;
@@ -140,12 +218,12 @@ float MedianArray(float *values, int n) {
     scratch[m] = values[i];
     m += finite_value(values[i]);
   }
-  const float med = median_in_place(scratch, m);
+  const float med = median_in_place<true>(scratch, m);
   free_vector_float(scratch);
   return med;
 }
 
-float MinMaxContrastMedianArray(float *values, int n) { return median_in_place(values, n); }
+float MinMaxContrastMedianArray(float *values, int n) { return median_in_place<false>(values, n); }
 
 void MinMaxContrastMedian(float *values, float *min, float *max, int n) {
   if (n <= 0) {
@@ -165,9 +243,9 @@ void MinMaxContrastMedian(float *values, float *min, float *max, int n) {
     }
   }
   e.none_to_sentinels();
-  const float med = median_in_place(scratch, m);
-  *min = tail_bound(values, n, scratch, med, e.lo, [](float v, float b) { return v < b; });
-  *max = tail_bound(values, n, scratch, med, e.hi, [](float v, float b) { return v > b; });
+  const float med = median_in_place<true>(scratch, m);
+  *min = tail_bound<true>(values, n, scratch, med, e.lo);
+  *max = tail_bound<false>(values, n, scratch, med, e.hi);
   free_vector_float(scratch);
 }
 

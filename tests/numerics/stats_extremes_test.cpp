@@ -30,7 +30,8 @@ float sorted_median(std::vector<float> v) {
 }
 
 bool same_bits(const std::vector<float> &a, const std::vector<float> &b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
 bool same_multiset(std::vector<float> a, std::vector<float> b) {
@@ -100,7 +101,7 @@ TEST(StatsExtremes, MedianWorkedExamples) {
 std::vector<std::vector<float>> shapes() {
   std::mt19937 gen(17);
   std::vector<std::vector<float>> out;
-  for (int n : {2, 3, 10, 101, 1000, 4097}) {
+  for (int n : {2, 3, 10, 101, 1000, 4097, 100003}) {
     std::uniform_real_distribution<float> u(-50.0f, 50.0f);
     std::uniform_int_distribution<int> few(0, 4);
     std::vector<float> r(n), d(n), s(n), c(n, 3.5f), w(n);
@@ -141,36 +142,6 @@ TEST(StatsExtremes, MediansEqualSortingAndSelectionPartitions) {
   }
 }
 
-// The display range from value sets: each pass takes the median of the
-// finite values below (above) the bound, whatever order they stand in.
-void reference_range(const std::vector<float> &v, float *mn, float *mx) {
-  std::vector<float> fin;
-  for (float x : v)
-    if (finite(x)) fin.push_back(x);
-  float lo = kBig, hi = -kBig;
-  for (float x : fin) {
-    lo = std::min(lo, x);
-    hi = std::max(hi, x);
-  }
-  if (fin.empty()) lo = kBig, hi = -kBig;
-  const float med = sorted_median(fin);
-  for (int side = 0; side < 2; ++side) {
-    const float extreme = side == 0 ? lo : hi;
-    const bool inclusive = med == extreme;
-    float b = med;
-    for (int pass = 0; pass < 3; ++pass) {
-      std::vector<float> tail;
-      for (float x : fin) {
-        const bool beyond = side == 0 ? x < b : x > b;
-        if (beyond || (inclusive && x == b)) tail.push_back(x);
-      }
-      const float next = sorted_median(tail);
-      if (next != extreme) b = next;
-    }
-    (side == 0 ? *mn : *mx) = b;
-  }
-}
-
 TEST(StatsExtremes, DisplayRangeOfZeroToNinetyNine) {
   std::vector<float> v(100);
   for (int i = 0; i < 100; ++i) v[i] = (float)((i * 37) % 100);
@@ -182,7 +153,35 @@ TEST(StatsExtremes, DisplayRangeOfZeroToNinetyNine) {
   EXPECT_TRUE(same_multiset(v, in));
 }
 
-TEST(StatsExtremes, DisplayRangeAgainstValueSets) {
+// The display range step by step, as a model of the order it leaves: each
+// pass exchanges every value that passes with the one at the front position
+// and advances it; the medians by sorting.
+void model_range(std::vector<float> &v, float *mn, float *mx) {
+  std::vector<float> fin;
+  for (float x : v)
+    if (finite(x)) fin.push_back(x);
+  float lo = kBig, hi = -kBig;
+  for (float x : fin) lo = std::min(lo, x), hi = std::max(hi, x);
+  const float med = sorted_median(fin);
+  for (int side = 0; side < 2; ++side) {
+    const float extreme = side == 0 ? lo : hi;
+    const bool inclusive = med == extreme;
+    float b = med;
+    for (int pass = 0; pass < 3; ++pass) {
+      size_t c = 0;
+      for (size_t l = 0; l < v.size(); ++l) {
+        const bool beyond = side == 0 ? v[l] < b : v[l] > b;
+        if (beyond || (inclusive && v[l] == b)) std::swap(v[c++], v[l]);
+      }
+      const float next = sorted_median(std::vector<float>(v.begin(), v.begin() + c));
+      if (next != extreme) b = next;
+    }
+    (side == 0 ? *mn : *mx) = b;
+  }
+}
+
+// Against the model: the same bounds and, bit for bit, the same order.
+TEST(StatsExtremes, DisplayRangeFollowsItsGatheringPasses) {
   std::mt19937 gen(23);
   std::exponential_distribution<float> e(1.0f);
   std::vector<std::vector<float>> cases = shapes();
@@ -190,18 +189,20 @@ TEST(StatsExtremes, DisplayRangeAgainstValueSets) {
   std::vector<float> zeros(5000, 0.0f);
   for (int i = 0; i < 5000; i += 3) zeros[i] = e(gen);
   cases.push_back(zeros);
-  // Mostly the maximum.
+  // Mostly the maximum, with NaN.
   std::vector<float> top(999, 10.0f);
-  for (int i = 0; i < 999; i += 4) top[i] = 10.0f - e(gen);
+  for (int i = 0; i < 999; i += 4) top[i] = i % 3 ? 10.0f - e(gen) : NAN;
   cases.push_back(top);
+  cases.push_back({1.0f});
+  cases.push_back({NAN, 2.0f});
   for (const std::vector<float> &c : cases) {
-    std::vector<float> v = c;
+    std::vector<float> got = c, want = c;
     float mn, mx, wmn, wmx;
-    MinMaxContrastMedian(v.data(), &mn, &mx, (int)v.size());
-    reference_range(c, &wmn, &wmx);
+    MinMaxContrastMedian(got.data(), &mn, &mx, (int)got.size());
+    model_range(want, &wmn, &wmx);
+    EXPECT_TRUE(same_bits(got, want)) << c.size();
     EXPECT_EQ(mn, wmn) << c.size();
     EXPECT_EQ(mx, wmx) << c.size();
-    EXPECT_TRUE(same_multiset(v, c));
   }
   // The mostly empty image: the inclusive test gathers the zeros and the
   // lower bound is the median, 0.
@@ -212,15 +213,13 @@ TEST(StatsExtremes, DisplayRangeAgainstValueSets) {
   EXPECT_GT(mx, 0.0f);
 }
 
-// The gathering passes leave their order in the caller's array: after the
-// last upper pass the values above the last gathering bound stand first,
-// in the order they were met.
-TEST(StatsExtremes, DisplayRangeLeavesTheGatheredValuesFirst) {
+TEST(StatsExtremes, DisplayRangeLeavesTheLastGatheredValuesFirst) {
+  // 0 .. 99: the third upper pass gathers the values above 87 (the second
+  // upper bound) to the front.
   std::vector<float> v(100);
   for (int i = 0; i < 100; ++i) v[i] = (float)((i * 37) % 100);
   float mn, mx;
   MinMaxContrastMedian(v.data(), &mn, &mx, 100);
-  // The third upper pass gathers the values above 87 (the second bound).
   for (int i = 0; i < 12; ++i) EXPECT_GT(v[i], 87.0f) << i;
   for (int i = 12; i < 100; ++i) EXPECT_LE(v[i], 87.0f) << i;
 }

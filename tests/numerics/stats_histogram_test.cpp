@@ -32,7 +32,8 @@ Hist vector_hist(std::vector<float> &x, float min, float max, int nbins) {
 }
 
 bool same_bits(const std::vector<float> &a, const std::vector<float> &b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
 TEST(StatsHistogram, WorkedExampleAndDataSorted) {

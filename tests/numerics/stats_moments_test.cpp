@@ -152,6 +152,11 @@ TEST(StatsMoments, AgreeWithDoubleReferenceAndMatrixEqualsVector) {
 // 46341 x 46341 values: the product of the two ints does not fit an int, and
 // wrapped it would be negative. The rows share one buffer holding a single 1.
 TEST(StatsMoments, MatrixCountBeyondInt) {
+#if defined(__SANITIZE_ADDRESS__)
+  // 2^31 reads take over half a minute in the unoptimised sanitizer build;
+  // the arithmetic checked here does not depend on it.
+  GTEST_SKIP() << "2^31 reads: run in the optimised build";
+#endif
   const int side = 46341;
   std::vector<float> row(side, 0.0f);
   row[0] = 1.0f;
