@@ -77,29 +77,29 @@ float raw_moment(const S &s, int order) {
   return divide(sum, s.count(), s.count());
 }
 
-template <class S>
-float skewness(const S &s) {
+// (sum of power(x - m) / n) / norm(v), m and v from the mean and variance.
+template <class S, class Power, class Norm>
+float normalised_moment(const S &s, Power power, Norm norm) {
   const float m = mean(s);
   const float v = variance(s);
-  const float sum = sum_of(s, [m](float x) {
-    const float d = x - m;
-    return d * (d * d);
-  });
-  const float q = (float)std::sqrt((double)(v * v * v));
-  return divide(sum, s.count(), s.count()) / q;
+  const float sum = sum_of(s, [m, power](float x) { return power(x - m); });
+  return divide(sum, s.count(), s.count()) / norm(v);
+}
+
+// The cube of the variance in float32, its root in double.
+template <class S>
+float skewness(const S &s) {
+  return normalised_moment(
+      s, [](float d) { return d * (d * d); },
+      [](float v) { return (float)std::sqrt((double)(v * v * v)); });
 }
 
 // The fourth power of a deviation is formed left to right, ((d*d)*d)*d, as
 // the raw fourth moment forms x*x*x*x.
 template <class S>
 float kurtosis(const S &s) {
-  const float m = mean(s);
-  const float v = variance(s);
-  const float sum = sum_of(s, [m](float x) {
-    const float d = x - m;
-    return d * d * d * d;
-  });
-  return divide(sum, s.count(), s.count()) / (v * v);
+  return normalised_moment(
+      s, [](float d) { return d * d * d * d; }, [](float v) { return v * v; });
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 //   stats_driver matrix-size ROWS COLS (HistogramMatrixReal of ROWS x COLS)
 //   stats_driver gammp|gammq|gser|gcf A X
 //   stats_driver chisq-fit NBINS        (a uniform sample that fits)
+//   stats_driver chisq-infinite         (an infinite expected count)
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -73,6 +76,15 @@ int chisq_fit(int nbins) {
   return 0;
 }
 
+// (1 - inf)^2 / inf is NaN: reported as a statistic that is not finite.
+int chisq_infinite() {
+  float observed[3] = {1, 2, 3}, expected[3] = {1, INFINITY, 3};
+  float df, chi2, prob;
+  chisq(observed, expected, 3, 1, &df, &chi2, &prob);
+  printf("%.9g %.9g %.9g\n", df, chi2, prob);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -83,5 +95,6 @@ int main(int argc, char **argv) {
   if ((step == "gammp" || step == "gammq" || step == "gser" || step == "gcf") && argc == 4)
     return gamma(step, strtof(argv[2], nullptr), strtof(argv[3], nullptr));
   if (step == "chisq-fit" && argc == 3) return chisq_fit(atoi(argv[2]));
+  if (step == "chisq-infinite" && argc == 2) return chisq_infinite();
   return 2;
 }

@@ -1,7 +1,8 @@
 // Statistics paths that end the process or print on it, run in a driver
 // process: bin counts and matrix sizes refused, the incomplete gamma
 // function's messages and its "Error " line, a chi-square test of 1024 bins
-// that fits, and the math library's erff beside the library's own.
+// that fits, one with an infinite expected count, and the math library's
+// erff beside the library's own.
 #include <gtest/gtest.h>
 
 #include <boost/math/special_functions/gamma.hpp>
@@ -100,6 +101,14 @@ TEST(StatsProcess, ChiSquareTestOfManyBinsThatFits) {
     EXPECT_NEAR(prob, want, 1e-5 + 1e-7 * df) << nbins;
     EXPECT_GT(prob, 0.4) << nbins;
   }
+}
+
+// Read literally, a NaN statistic would reach the continued fraction and end
+// the run with its message.
+TEST(StatsProcess, ChiSquareWithAnInfiniteExpectedCount) {
+  ProcessResult r = stats({"chisq-infinite"});
+  EXPECT_EQ(r.out, "2 -1 0\n");
+  EXPECT_EQ(r.status, 0);
 }
 
 // The library defines no global erff: a program that links it and the math
