@@ -64,12 +64,35 @@ void select_rank(float *a, int m, int k) {
   }
 }
 
+// Moves the values x of a[lo .. hi] for which below(x) holds to the front,
+// in no particular order, and returns lo plus their count. A Lomuto
+// partition without branches on the data: the value at lo is lifted out,
+// leaving a hole that trails the scan; each step moves the first value not
+// below into the hole and the scanned value into its place.
+template <class Below>
+int64_t partition_front(float *a, int64_t lo, int64_t hi, Below below) {
+  const float first = a[lo];
+  int64_t hole = lo, lt = lo;
+  for (int64_t r = lo + 1; r <= hi; ++r) {
+    const float x = a[r];
+    const int64_t take = below(x);
+    a[hole] = a[lt];
+    a[lt] = x;
+    hole = r;
+    lt += take;
+  }
+  a[hole] = a[lt];
+  a[lt] = first;
+  return lt + (int64_t)below(first);
+}
+
 // Floyd and Rivest's selection, for the working copies whose order nobody
-// sees: the same value of rank k at a[k], in about 1.5 comparisons a value
-// against about 2.75 for the quickselect above. Each round first selects k
+// sees: the same value of rank k at a[k], every value before it not above
+// it and every value after it not below it. Each round first selects k
 // within a sample window around it, so that a[k] is a pivot close to the
-// rank sought, then partitions [left, right] around it. For numbers only
-// (the copies hold finite values).
+// rank sought, then partitions [left, right] around it; the range shrinks to
+// a few thousand values after one pass over it. For numbers only (the copies
+// hold finite values).
 void sampled_select(float *a, int64_t left, int64_t right, int64_t k) {
   while (right > left) {
     if (right - left > 600) {
@@ -83,24 +106,17 @@ void sampled_select(float *a, int64_t left, int64_t right, int64_t k) {
       sampled_select(a, window_left, window_right, k);
     }
     const float t = a[k];
-    int64_t i = left, j = right;
-    std::swap(a[left], a[k]);
-    if (a[right] > t) std::swap(a[right], a[left]);
-    while (i < j) {
-      std::swap(a[i], a[j]);
-      ++i;
-      --j;
-      while (a[i] < t) ++i;
-      while (a[j] > t) --j;
-    }
-    if (a[left] == t) {
-      std::swap(a[left], a[j]);
+    const int64_t p = partition_front(a, left, right, [t](float x) { return x < t; });
+    if (k < p) {
+      right = p - 1;
+    } else if (p > left) {
+      left = p;
     } else {
-      ++j;
-      std::swap(a[j], a[right]);
+      // Nothing below t: the values equal to t go first; k may lie among them.
+      const int64_t q = partition_front(a, left, right, [t](float x) { return !(t < x); });
+      if (k < q) return;
+      left = q;
     }
-    if (j <= k) left = j + 1;
-    if (k <= j) right = j - 1;
   }
 }
 

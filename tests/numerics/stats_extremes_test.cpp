@@ -101,7 +101,7 @@ TEST(StatsExtremes, MedianWorkedExamples) {
 std::vector<std::vector<float>> shapes() {
   std::mt19937 gen(17);
   std::vector<std::vector<float>> out;
-  for (int n : {2, 3, 10, 101, 1000, 4097, 100003}) {
+  for (int n : {2, 3, 10, 101, 1000, 4097, 65536, 100003}) {
     std::uniform_real_distribution<float> u(-50.0f, 50.0f);
     std::uniform_int_distribution<int> few(0, 4);
     std::vector<float> r(n), d(n), s(n), c(n, 3.5f), w(n);
