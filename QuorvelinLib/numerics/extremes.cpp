@@ -90,9 +90,9 @@ int64_t partition_front(float *a, int64_t lo, int64_t hi, Below below) {
 // sees: the same value of rank k at a[k], every value before it not above
 // it and every value after it not below it. Each round first selects k
 // within a sample window around it, so that a[k] is a pivot close to the
-// rank sought, then partitions [left, right] around it; the range shrinks to
-// a few thousand values after one pass over it. For numbers only (the copies
-// hold finite values).
+// rank sought, then partitions [left, right] around it, so that one pass
+// leaves a small fraction of the range. For numbers only (the copies hold
+// finite values).
 void sampled_select(float *a, int64_t left, int64_t right, int64_t k) {
   while (right > left) {
     if (right - left > 600) {

@@ -16,10 +16,11 @@ const double kTolerance = 3e-7;
 const float kTiny = 1e-30f;
 
 // Terms of the series (iterations of the continued fraction) allowed for a.
-// Both need about 4 sqrt(a) steps when x is near a, so a fixed 100 would end
-// well-fitting chi-square tests of some 800 bins or more; the bound keeps 100
-// where that was enough. Beyond a = 2^24 a float32 a + 1 no longer moves,
-// so the bound stops growing there.
+// Near x = a the series needs about 4.6 sqrt(a) terms (the continued fraction
+// about 1.3 sqrt(a) near x = a + 1), so a fixed 100 would end well-fitting
+// chi-square tests of some 800 bins or more; the bound keeps 100 where that
+// was enough, and the same iteration runs on. Beyond a = 2^24 a float32
+// a + 1 no longer moves, so the bound stops growing there.
 int step_limit(float a) {
   if (!(a > 0.0f)) return 100;
   const double capped = a < 16777216.0f ? (double)a : 16777216.0;
