@@ -7,8 +7,6 @@
 // decomposition is redone by Jacobi rotations in double.
 #include <math.h>
 
-#include <complex>
-
 #include "QuorvelinLib/numerics/complex.h"
 #include "QuorvelinLib/numerics/complex_inline.h"
 #include "QuorvelinLib/platform/platform.h"
@@ -16,8 +14,6 @@
 using namespace qvl_numerics;
 
 namespace {
-
-typedef std::complex<double> zd;
 
 // ---- The closed forms -------------------------------------------------------
 
@@ -187,115 +183,180 @@ bool hermitian_as_stored(cplx **M, int n) {
   return true;
 }
 
-// Acceptance of a decomposition of M, measured in double on the stored
-// float32 results. The scale s is a lower bound of the largest eigenvalue
-// modulus: the larger of |M|_F / sqrt(n) and the largest Rayleigh quotient
-// |rho_k| = |v^H*M*v| / v^H*v of the result's own columns. Every column must
-// have |M*v - lambda*v| <= kResidual * s and |lambda - rho| <= kRayleigh * s,
-// and V^H*V must lie within kOrthogonality of I in every entry: then each
-// eigenvalue lies within about (kResidual + kRayleigh) * s of the true one
-// (eigenvectors mixed inside a cluster of eigenvalues shift their Rayleigh
-// quotients by no more than their residuals). lambda must be descending and
-// everything finite.
-const double kResidual = 8e-5;
-const double kRayleigh = 1e-5;
-const double kOrthogonality = 5e-4;
+// Acceptance of a decomposition of M. The scale s is a lower bound of the
+// largest eigenvalue modulus: the larger of |M|_F / sqrt(n) and the Rayleigh
+// quotients |rho_k| = |v^H*M*v| / v^H*v of the result's own columns. V^H*V
+// must lie within kOrthogonality of I in every entry, and every column must
+// have |M*v - lambda*v| <= kResidual * s and |lambda - rho| <= kRayleigh * s:
+// then each eigenvalue lies within about (kResidual + kRayleigh) * s of the
+// true one (eigenvectors mixed inside a cluster of eigenvalues shift their
+// Rayleigh quotients by no more than their residuals). lambda must be
+// descending and everything finite (a NaN fails every comparison).
+//
+// The measures are formed in float32, four columns at a time, on M and
+// lambda scaled by a power of two that brings the largest part of M to
+// [0.5, 1) (an exact scaling, so that no square overflows or underflows to
+// matter); their rounding stays below 1/100 of each bound. With v^H*v known
+// to lie within kOrthogonality of 1, the Rayleigh quotients are bounded by
+// products instead of divisions and every bound is compared squared.
+const float kResidual = 8e-5f;
+const float kRayleigh = 1e-5f;
+const float kOrthogonality = 5e-4f;
 
-bool acceptable(cplx **M, cplx **V, const float *lambda, int n) {
-  zd m[3][3], v[3][3], mv[3][3];
-  double f2 = 0.0;
+typedef float f4 __attribute__((vector_size(16)));
+
+template <int n>
+bool acceptable(cplx **M, cplx **V, const float *lambda) {
+  float top = 0.0f;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
-      m[i][j] = zd(M[i][j].re, M[i][j].im);
-      v[i][j] = zd(V[i][j].re, V[i][j].im);
-      f2 += std::norm(m[i][j]);
+      const float a = fabsf(M[i][j].re), b = fabsf(M[i][j].im);
+      if (!(a <= top)) top = a;
+      if (!(b <= top)) top = b;
     }
-  double s = sqrt(f2 / n), rho[3];
-  for (int k = 0; k < n; ++k) {
-    double vmv = 0.0, vv = 0.0;
-    for (int i = 0; i < n; ++i) {
-      zd t = 0.0;
-      for (int j = 0; j < n; ++j) t += m[i][j] * v[j][k];
-      mv[i][k] = t;
-      vmv += (std::conj(v[i][k]) * t).real();
-      vv += std::norm(v[i][k]);
-    }
-    rho[k] = vmv / vv;
-    s = fabs(rho[k]) > s ? fabs(rho[k]) : s;
+  if (!(top > 0.0f && top < INFINITY)) return false;
+  // Between 2^-40 and 2^40 no square that matters leaves the float32 range;
+  // elsewhere the power of two is applied.
+  float sc = 1.0f;
+  if (top < 0x1p-40f || top > 0x1p40f) {
+    int e;
+    frexpf(top, &e);
+    sc = ldexpf(1.0f, -e);
   }
+
+  // Row i of V in lanes k = 0 .. n-1 (parts apart), and the column pairs
+  // (0,1), (0,2), (1,2) of the Gram matrix in lanes 0, 1, 2.
+  f4 vr[n], vi[n], pr[n], pi[n], qr[n], qi[n];
+  for (int i = 0; i < n; ++i) {
+    const cplx *r = V[i];
+    if (n == 3) {
+      vr[i] = f4{r[0].re, r[1].re, r[2].re, 0.0f};
+      vi[i] = f4{r[0].im, r[1].im, r[2].im, 0.0f};
+      pr[i] = f4{r[0].re, r[0].re, r[1].re, 0.0f};
+      pi[i] = f4{r[0].im, r[0].im, r[1].im, 0.0f};
+      qr[i] = f4{r[1].re, r[2].re, r[2].re, 0.0f};
+      qi[i] = f4{r[1].im, r[2].im, r[2].im, 0.0f};
+    } else {
+      vr[i] = f4{r[0].re, r[1].re, 0.0f, 0.0f};
+      vi[i] = f4{r[0].im, r[1].im, 0.0f, 0.0f};
+      pr[i] = f4{r[0].re, 0.0f, 0.0f, 0.0f};
+      pi[i] = f4{r[0].im, 0.0f, 0.0f, 0.0f};
+      qr[i] = f4{r[1].re, 0.0f, 0.0f, 0.0f};
+      qi[i] = f4{r[1].im, 0.0f, 0.0f, 0.0f};
+    }
+  }
+  f4 lam = {0, 0, 0, 0};
+  for (int k = 0; k < n; ++k) lam[k] = lambda[k] * sc;
+
+  float f2 = 0.0f;
+  f4 vv = {0, 0, 0, 0}, vmv = vv, r2 = vv, gr = vv, gi = vv;
+  for (int i = 0; i < n; ++i) {
+    f4 tr = {0, 0, 0, 0}, ti = tr;  // row i of M*V
+    for (int j = 0; j < n; ++j) {
+      const float mr = M[i][j].re * sc, mi = M[i][j].im * sc;
+      f2 += mr * mr + mi * mi;
+      tr += mr * vr[j] - mi * vi[j];
+      ti += mr * vi[j] + mi * vr[j];
+    }
+    vv += vr[i] * vr[i] + vi[i] * vi[i];
+    vmv += vr[i] * tr + vi[i] * ti;
+    const f4 er = tr - lam * vr[i], ei = ti - lam * vi[i];
+    r2 += er * er + ei * ei;
+    gr += pr[i] * qr[i] + pi[i] * qi[i];
+    gi += pr[i] * qi[i] - pi[i] * qr[i];
+  }
+
+  const float lo = 1.0f - kOrthogonality, hi = 1.0f + kOrthogonality;
+  float s2 = f2 / n;
   for (int k = 0; k < n; ++k) {
+    if (!(vv[k] >= lo && vv[k] <= hi)) return false;
     if (k > 0 && !(lambda[k] <= lambda[k - 1])) return false;
-    if (!(fabs((double)lambda[k] - rho[k]) <= kRayleigh * s)) return false;
-    double r2 = 0.0;
-    for (int i = 0; i < n; ++i) r2 += std::norm(mv[i][k] - (double)lambda[k] * v[i][k]);
-    if (!(sqrt(r2) <= kResidual * s)) return false;
-    for (int l = k; l < n; ++l) {
-      zd g = 0.0;
-      for (int i = 0; i < n; ++i) g += std::conj(v[i][k]) * v[i][l];
-      if (l == k) g -= 1.0;
-      if (!(std::abs(g) <= kOrthogonality)) return false;
-    }
+    const float rho2 = vmv[k] * vmv[k] / (hi * hi);  // at most rho_k^2
+    if (rho2 > s2) s2 = rho2;
   }
+  const float ray2 = kRayleigh * kRayleigh * s2 * lo * lo;
+  const float res2 = kResidual * kResidual * s2;
+  const float ortho2 = kOrthogonality * kOrthogonality;
+  for (int k = 0; k < n; ++k) {
+    const float dr = lam[k] * vv[k] - vmv[k];  // (lambda - rho_k) * v^H*v
+    if (!(dr * dr <= ray2) || !(r2[k] <= res2)) return false;
+  }
+  for (int g = 0; g < (n == 3 ? 3 : 1); ++g)
+    if (!(gr[g] * gr[g] + gi[g] * gi[g] <= ortho2)) return false;
   return true;
 }
 
+// Complex arithmetic in double written out (no library calls, no checks for
+// infinite parts).
+struct zd {
+  double re, im;
+};
+inline zd zmul(zd a, zd b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+inline double znorm(zd a) { return a.re * a.re + a.im * a.im; }
+
 // Eigen-decomposition of the Hermitian M by cyclic complex Jacobi rotations
-// in double; eigenvalues descending, each column's first component real and
-// >= 0 (the first nonzero component when it is 0).
-void jacobi(cplx **M, cplx **V, float *lambda, int n) {
-  zd a[3][3], v[3][3];
-  for (int i = 0; i < n; ++i)
+// in double, until the off-diagonal part is below 1e-12 of the diagonal
+// (far below float32 resolution); eigenvalues descending, each column's
+// first component real and >= 0 (the first nonzero component when it is 0).
+//
+// A rotation on (p, q) first turns a[p][q] real by the phase e of column q,
+// then takes it to 0 by the real rotation (c, s):
+//   v[x][p] <- c*v[x][p] - s*conj(e)*v[x][q], v[x][q] <- s*v[x][p] + c*conj(e)*v[x][q]
+// and likewise for the one off-diagonal term a[x][p], a[x][q] of the third
+// index x.
+template <int n>
+void jacobi(cplx **M, cplx **V, float *lambda) {
+  double d[n];
+  zd a[n][n], v[n][n];
+  for (int i = 0; i < n; ++i) {
+    d[i] = M[i][i].re;
     for (int j = 0; j < n; ++j) {
-      a[i][j] = zd(M[i][j].re, M[i][j].im);
-      v[i][j] = i == j ? 1.0 : 0.0;
+      a[i][j] = {M[i][j].re, M[i][j].im};
+      v[i][j] = {i == j ? 1.0 : 0.0, 0.0};
     }
-  for (int i = 0; i < n; ++i) a[i][i] = a[i][i].real();
-  for (int sweep = 0; sweep < 60; ++sweep) {
+  }
+  for (int sweep = 0; sweep < 50; ++sweep) {
     double off = 0.0, diag = 0.0;
     for (int i = 0; i < n; ++i) {
-      diag += std::norm(a[i][i]);
-      for (int j = i + 1; j < n; ++j) off += std::norm(a[i][j]);
+      diag += d[i] * d[i];
+      for (int j = i + 1; j < n; ++j) off += znorm(a[i][j]);
     }
-    if (!(off > 1e-36 * diag) || !(off > 0.0)) break;
+    if (!(off > 1e-24 * diag)) break;
     for (int p = 0; p < n - 1; ++p)
       for (int q = p + 1; q < n; ++q) {
-        const double r = std::abs(a[p][q]);
-        if (!(r > 0.0)) continue;
-        // G = diag(1, conj(e)) on (p, q) makes a[p][q] real; then the real
-        // rotation (c, s) takes it to 0.
-        const zd e = a[p][q] / r;
-        const double theta = (a[q][q].real() - a[p][p].real()) / (2.0 * r);
+        const double r2 = znorm(a[p][q]);
+        if (!(r2 > 0.0)) continue;
+        const double r = sqrt(r2);
+        const zd e = {a[p][q].re / r, -a[p][q].im / r};  // conj of the phase
+        const double theta = (d[q] - d[p]) / (2.0 * r);
         const double t = (theta >= 0.0 ? 1.0 : -1.0) / (fabs(theta) + sqrt(theta * theta + 1.0));
         const double c = 1.0 / sqrt(t * t + 1.0), s = t * c;
-        const zd gpp = c, gpq = s, gqp = -s * std::conj(e), gqq = c * std::conj(e);
-        for (int i = 0; i < n; ++i) {  // a <- a*G, v <- v*G
-          const zd xp = a[i][p], xq = a[i][q];
-          a[i][p] = xp * gpp + xq * gqp;
-          a[i][q] = xp * gpq + xq * gqq;
-          const zd yp = v[i][p], yq = v[i][q];
-          v[i][p] = yp * gpp + yq * gqp;
-          v[i][q] = yp * gpq + yq * gqq;
+        d[p] -= t * r;
+        d[q] += t * r;
+        a[p][q] = a[q][p] = {0.0, 0.0};
+        for (int x = 0; x < n; ++x) {
+          const zd vq = zmul(e, v[x][q]), vp = v[x][p];
+          v[x][p] = {c * vp.re - s * vq.re, c * vp.im - s * vq.im};
+          v[x][q] = {s * vp.re + c * vq.re, s * vp.im + c * vq.im};
+          if (x == p || x == q) continue;
+          const zd aq = zmul(e, a[x][q]), ap = a[x][p];
+          a[x][p] = {c * ap.re - s * aq.re, c * ap.im - s * aq.im};
+          a[x][q] = {s * ap.re + c * aq.re, s * ap.im + c * aq.im};
+          a[p][x] = {a[x][p].re, -a[x][p].im};
+          a[q][x] = {a[x][q].re, -a[x][q].im};
         }
-        for (int j = 0; j < n; ++j) {  // a <- G^H*a
-          const zd xp = a[p][j], xq = a[q][j];
-          a[p][j] = std::conj(gpp) * xp + std::conj(gqp) * xq;
-          a[q][j] = std::conj(gpq) * xp + std::conj(gqq) * xq;
-        }
-        a[p][q] = a[q][p] = 0.0;
-        a[p][p] = a[p][p].real();
-        a[q][q] = a[q][q].real();
       }
   }
   for (int k = 0; k < n; ++k) {
     int lead = 0;
-    while (lead < n - 1 && std::abs(v[lead][k]) == 0.0) ++lead;
-    const double r = std::abs(v[lead][k]);
-    const zd phase = r > 0.0 ? std::conj(v[lead][k]) / r : zd(1.0);
+    while (lead < n - 1 && znorm(v[lead][k]) == 0.0) ++lead;
+    const double r = sqrt(znorm(v[lead][k]));
+    const zd phase = r > 0.0 ? zd{v[lead][k].re / r, -v[lead][k].im / r} : zd{1.0, 0.0};
     for (int i = 0; i < n; ++i) {
-      const zd x = v[i][k] * phase;
-      V[i][k] = mk((float)x.real(), i == lead ? 0.0f : (float)x.imag());
+      const zd x = zmul(v[i][k], phase);
+      V[i][k] = mk((float)x.re, i == lead ? 0.0f : (float)x.im);
     }
-    lambda[k] = (float)a[k][k].real();
+    lambda[k] = (float)d[k];
   }
   sort_descending(V, lambda, n);
 }
@@ -303,10 +364,11 @@ void jacobi(cplx **M, cplx **V, float *lambda, int n) {
 // The closed form's result stands where it passes the check; otherwise, for
 // a Hermitian M, the Jacobi decomposition replaces it. A matrix that is not
 // Hermitian as stored keeps the closed form's result.
-void settle(cplx **M, cplx **V, float *lambda, int n) {
+template <int n>
+void settle(cplx **M, cplx **V, float *lambda) {
   sort_descending(V, lambda, n);
-  if (!hermitian_as_stored(M, n) || acceptable(M, V, lambda, n)) return;
-  jacobi(M, V, lambda, n);
+  if (!hermitian_as_stored(M, n) || acceptable<n>(M, V, lambda)) return;
+  jacobi<n>(M, V, lambda);
 }
 
 }  // namespace
@@ -315,12 +377,12 @@ extern "C" {
 
 void cplx_diag_mat2(cplx **M, cplx **V, float *lambda) {
   closed_form2(M, V, lambda);
-  settle(M, V, lambda, 2);
+  settle<2>(M, V, lambda);
 }
 
 void cplx_diag_mat3(cplx **M, cplx **V, float *lambda) {
   closed_form3(M, V, lambda);
-  settle(M, V, lambda, 3);
+  settle<3>(M, V, lambda);
 }
 
 }  // extern "C"
