@@ -217,37 +217,7 @@ Herm diag(const std::vector<double> &d) {
   return h;
 }
 
-// A random unitary n x n (Gram-Schmidt on Gaussian columns), row-major.
-Herm unitary(Rng &rng, int n) {
-  Herm u(n * n);
-  for (int k = 0; k < n; ++k) {
-    for (int i = 0; i < n; ++i) u[i * n + k] = rng.gauss();
-    for (int l = 0; l < k; ++l) {
-      zd p = 0;
-      for (int i = 0; i < n; ++i) p += std::conj(u[i * n + l]) * u[i * n + k];
-      for (int i = 0; i < n; ++i) u[i * n + k] -= p * u[i * n + l];
-    }
-    double nn = 0;
-    for (int i = 0; i < n; ++i) nn += std::norm(u[i * n + k]);
-    for (int i = 0; i < n; ++i) u[i * n + k] /= sqrt(nn);
-  }
-  return u;
-}
-
-// U * diag(d) * U^H, exactly Hermitian.
-Herm rotated(Rng &rng, const std::vector<double> &d) {
-  const int n = (int)d.size();
-  const Herm u = unitary(rng, n);
-  Herm h(n * n);
-  for (int i = 0; i < n; ++i)
-    for (int j = i; j < n; ++j) {
-      zd s = 0;
-      for (int k = 0; k < n; ++k) s += u[i * n + k] * d[k] * std::conj(u[j * n + k]);
-      h[i * n + j] = i == j ? zd(s.real(), 0.0) : s;
-      h[j * n + i] = std::conj(h[i * n + j]);
-    }
-  return h;
-}
+Herm rotated(Rng &rng, const std::vector<double> &d) { return qvl_test::rotated(rng.gen, d); }
 
 // The mean of looks outer products k*k^H of Gaussian vectors with component
 // amplitudes amp: a multi-look coherency matrix (rank 1 for one look).

@@ -208,30 +208,9 @@ std::vector<cplx> inverted(const Herm &h, int n) {
 // scale, of random signs when indefinite.
 Herm conditioned(std::mt19937 &gen, int n, double scale, bool indefinite) {
   std::uniform_real_distribution<double> mag(0.5, 2), u(-1, 1);
-  std::normal_distribution<double> g;
-  Herm q(n * n);  // Gram-Schmidt on Gaussian columns
-  for (int k = 0; k < n; ++k) {
-    for (int i = 0; i < n; ++i) q[i * n + k] = zd(g(gen), g(gen));
-    for (int l = 0; l < k; ++l) {
-      zd p = 0;
-      for (int i = 0; i < n; ++i) p += std::conj(q[i * n + l]) * q[i * n + k];
-      for (int i = 0; i < n; ++i) q[i * n + k] -= p * q[i * n + l];
-    }
-    double nn = 0;
-    for (int i = 0; i < n; ++i) nn += std::norm(q[i * n + k]);
-    for (int i = 0; i < n; ++i) q[i * n + k] /= sqrt(nn);
-  }
   std::vector<double> d(n);
   for (int k = 0; k < n; ++k) d[k] = scale * mag(gen) * (indefinite && (k == 0 || u(gen) < 0) ? -1 : 1);
-  Herm h(n * n);
-  for (int i = 0; i < n; ++i)
-    for (int j = i; j < n; ++j) {
-      zd s = 0;
-      for (int k = 0; k < n; ++k) s += q[i * n + k] * d[k] * std::conj(q[j * n + k]);
-      h[i * n + j] = i == j ? zd(s.real(), 0) : s;
-      h[j * n + i] = std::conj(h[i * n + j]);
-    }
-  return h;
+  return rotated(gen, d);
 }
 
 TEST(HermitianInverse, AgainstLapack) {

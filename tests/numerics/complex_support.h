@@ -4,8 +4,10 @@
 #ifndef QVL_TESTS_COMPLEX_SUPPORT_H
 #define QVL_TESTS_COMPLEX_SUPPORT_H
 
+#include <cmath>
 #include <complex>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,42 @@ inline Herm load(cplx **M, int n) {
   Herm h(n * n);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) h[i * n + j] = zd(M[i][j].re, M[i][j].im);
+  return h;
+}
+
+// A random unitary n x n (Gram-Schmidt on Gaussian columns), row-major.
+inline Herm random_unitary(std::mt19937 &gen, int n) {
+  std::normal_distribution<double> g;
+  Herm u(n * n);
+  for (int k = 0; k < n; ++k) {
+    for (int i = 0; i < n; ++i) {
+      const double re = g(gen);
+      u[i * n + k] = zd(re, g(gen));
+    }
+    for (int l = 0; l < k; ++l) {
+      zd p = 0;
+      for (int i = 0; i < n; ++i) p += std::conj(u[i * n + l]) * u[i * n + k];
+      for (int i = 0; i < n; ++i) u[i * n + k] -= p * u[i * n + l];
+    }
+    double nn = 0;
+    for (int i = 0; i < n; ++i) nn += std::norm(u[i * n + k]);
+    for (int i = 0; i < n; ++i) u[i * n + k] /= std::sqrt(nn);
+  }
+  return u;
+}
+
+// U * diag(d) * U^H for a random unitary U, exactly Hermitian.
+inline Herm rotated(std::mt19937 &gen, const std::vector<double> &d) {
+  const int n = (int)d.size();
+  const Herm u = random_unitary(gen, n);
+  Herm h(n * n);
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j) {
+      zd s = 0;
+      for (int k = 0; k < n; ++k) s += u[i * n + k] * d[k] * std::conj(u[j * n + k]);
+      h[i * n + j] = i == j ? zd(s.real(), 0.0) : s;
+      h[j * n + i] = std::conj(h[i * n + j]);
+    }
   return h;
 }
 
