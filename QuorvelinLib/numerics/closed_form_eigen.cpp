@@ -38,7 +38,8 @@ inline cplx normalised(cplx z, float n) {
   return mk((float)((double)z.re / d), (float)((double)z.im / d));
 }
 
-// The 2x2 closed form; the draws are taken in the order a01, a10, a00, a11, real part before imaginary part.
+// The 2x2 closed form; the draws are taken in the order a01, a10, a00, a11,
+// real part before imaginary part.
 void closed_form2(cplx **M, cplx **V, float *lambda) {
   const float eps = perturbation_scale(M[1][1].re + M[0][0].re);
   const cplx a01 = perturbed(M[0][1], eps);
@@ -157,7 +158,7 @@ void closed_form3(cplx **M, cplx **V, float *lambda) {
 // ---- Checks and the fallback -----------------------------------------------
 
 // Exchanges eigenpairs so that lambda is descending; equal values keep their
-// places (three compare-exchanges of a stable sort for n = 3).
+// places (an insertion sort).
 void sort_descending(cplx **V, float *lambda, int n) {
   for (int i = 1; i < n; ++i)
     for (int j = i; j > 0 && lambda[j] > lambda[j - 1]; --j) {
@@ -193,12 +194,13 @@ bool hermitian_as_stored(cplx **M, int n) {
 // Rayleigh quotients by no more than their residuals). lambda must be
 // descending and everything finite (a NaN fails every comparison).
 //
-// The measures are formed in float32, four columns at a time, on M and
-// lambda scaled by a power of two that brings the largest part of M to
-// [0.5, 1) (an exact scaling, so that no square overflows or underflows to
-// matter); their rounding stays below 1/100 of each bound. With v^H*v known
-// to lie within kOrthogonality of 1, the Rayleigh quotients are bounded by
-// products instead of divisions and every bound is compared squared.
+// The measures are formed in float32, four columns at a time; their rounding
+// stays below 1/50 of each bound. Where the largest part of M lies outside
+// 2^-40 ... 2^40, M and lambda are first scaled by the power of two that
+// brings it to [0.5, 1) (exact), so that no square that matters overflows
+// or underflows. With v^H*v known to lie within kOrthogonality of 1, the
+// Rayleigh quotients are bounded by products instead of divisions, and
+// every bound is compared squared.
 const float kResidual = 8e-5f;
 const float kRayleigh = 1e-5f;
 const float kOrthogonality = 5e-4f;

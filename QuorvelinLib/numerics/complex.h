@@ -5,9 +5,10 @@
  * Scalars: operands and results by value, float32 parts, one rounding per
  * operation in the order stated; the library functions (square root,
  * exponential, power, cosine, sine, two-argument arc tangent) are the double
- * ones, called on float32 values widened to double. Nothing here keeps
- * state, prints or fails, but for the allocators of the two scratch vectors
- * and the refusals they share with the rest of the library.
+ * ones, called on float32 values widened to double. Nothing here prints or
+ * reports anything; the only state touched is the runtime's pseudo-random
+ * generator (the eigen-decompositions), and the only failure the allocation
+ * of a scratch vector, which ends the process through edit_error.
  */
 #ifndef QVL_NUMERICS_COMPLEX_H
 #define QVL_NUMERICS_COMPLEX_H
@@ -86,20 +87,25 @@ cplx cplx_quadratic_form(cplx **A, cplx *v, int nlig, int ncol);
 
 /* ---- Closed-form Hermitian eigen-decomposition -----------------------------
  * M (2x2 or 3x3, stored whole: both triangles and the diagonal's imaginary
- * parts are read) is only read. Every part of a copy of M is perturbed by
- * eps*delta with eps = (trace * 1e-6 + 1e-30) and delta = 2r/32767, r the
- * next draw of the runtime's generator: exactly 8 (2x2) or 18 (3x3) draws a
- * call, in a fixed order. The quadratic (2x2) or Cardano's formula on the
- * unit-trace copy (3x3) gives the eigenvalues, rows of (a - lambda*I) the
- * eigenvectors (1, ...), normalised.
+ * parts are read) is only read; V and lambda must not share its storage.
+ * Every part of a copy of M is perturbed by eps*delta, eps = trace*1e-6 +
+ * 1e-30 and delta = 2r/32767 with r the next draw of the runtime's
+ * generator: exactly 8 (2x2) or 18 (3x3) draws a call, in a fixed order. The
+ * characteristic quadratic (2x2) or Cardano's formula on the unit-trace copy
+ * (3x3) gives the eigenvalues, rows of (a - lambda*I) the eigenvectors
+ * (1, ...), normalised, all in float32.
  *
- * Results: lambda[0 .. n-1] descending; column k of V (V[0][k] ... ) the unit
+ * Results: lambda[0 .. n-1] descending; column k of V (V[0][k] ...) the unit
  * eigenvector of lambda[k], its first component real (imaginary part 0) and
- * >= 0. For a matrix that is Hermitian as stored, the result is checked
- * against M (residuals |M*v - lambda*v| and the orthonormality of V); where
- * the closed form falls short (repeated or nearly uncoupled eigenvalues,
- * rank-deficient matrices, trace near 0, squares out of float32 range) the
- * decomposition is redone by Jacobi rotations in double on M itself. */
+ * >= 0. For a matrix that is Hermitian as stored the result is checked
+ * against M itself (residuals |M*v - lambda*v|, Rayleigh quotients, the
+ * orthonormality of V). Where the closed form falls short (repeated or
+ * nearly uncoupled eigenvalues, rank-deficient matrices, a trace near 0,
+ * squares out of float32 range) the decomposition is redone by Jacobi
+ * rotations in double on M: the eigenvalues then lie within 1e-4 of the
+ * largest eigenvalue modulus of the true ones, the residuals within 2e-4 of
+ * it, and V^H*V within 1e-3 of I. A matrix that is not Hermitian as stored
+ * keeps what the closed form gives. */
 void cplx_diag_mat2(cplx **M, cplx **V, float *lambda);
 void cplx_diag_mat3(cplx **M, cplx **V, float *lambda);
 
