@@ -102,10 +102,10 @@ cplx cplx_quadratic_form(cplx **A, cplx *v, int nlig, int ncol);
  * orthonormality of V). Where the closed form falls short (repeated or
  * nearly uncoupled eigenvalues, rank-deficient matrices, a trace near 0,
  * squares out of float32 range) the decomposition is redone by Jacobi
- * rotations in double on M: the eigenvalues then lie within 1e-4 of the
- * largest eigenvalue modulus of the true ones, the residuals within 2e-4 of
- * it, and V^H*V within 1e-3 of I. A matrix that is not Hermitian as stored
- * keeps what the closed form gives. */
+ * rotations in double on M. Either way the eigenvalues lie within 1e-4 of
+ * the largest eigenvalue modulus of the true ones, the residuals within
+ * 2e-4 of it, and V^H*V within 1e-3 of I. A matrix that is not Hermitian as
+ * stored keeps what the closed form gives. */
 void cplx_diag_mat2(cplx **M, cplx **V, float *lambda);
 void cplx_diag_mat3(cplx **M, cplx **V, float *lambda);
 
