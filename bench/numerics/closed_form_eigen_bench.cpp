@@ -1,10 +1,10 @@
 // cplx_diag_mat3 per pixel over a 4096 x 4096 T3 block against LAPACKE
-// zheev (with eigenvectors) on the same pixels: a 9-look
-// block (3 x 3 box mean of single-look outer products) and a single-look
-// block (rank 1 everywhere). One iteration is the whole block; the
-// counter px/s (pixels a second) compares them.
+// zheev (with eigenvectors) on the same pixels, for a 9-look block (3 x 3
+// box mean of single-look outer products) and a single-look block (rank 1
+// everywhere). One iteration is the whole block.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <complex>
 #include <random>
@@ -95,79 +95,89 @@ inline void pixel(const Block &b, int r, int c, std::complex<double> m[3][3]) {
   m[2][1] = std::conj(m[1][2]);
 }
 
-void BM_ClosedForm(benchmark::State &state) {
+// Thread CPU time in seconds.
+double cpu_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + 1e-9 * t.tv_nsec;
+}
+
+// Row r of the block by cplx_diag_mat3.
+void closed_form_row(const Block &b, int r, cplx **M, cplx **V) {
+  float lambda[3];
+  float ***p = b.planes;
+  for (int c = 0; c < kSide; ++c) {
+    M[0][0] = {p[0][r][c], 0.0f};
+    M[0][1] = {p[1][r][c], p[2][r][c]};
+    M[0][2] = {p[3][r][c], p[4][r][c]};
+    M[1][1] = {p[5][r][c], 0.0f};
+    M[1][2] = {p[6][r][c], p[7][r][c]};
+    M[2][2] = {p[8][r][c], 0.0f};
+    M[1][0] = {M[0][1].re, -M[0][1].im};
+    M[2][0] = {M[0][2].re, -M[0][2].im};
+    M[2][1] = {M[1][2].re, -M[1][2].im};
+    cplx_diag_mat3(M, V, lambda);
+    benchmark::DoNotOptimize(lambda);
+    benchmark::DoNotOptimize(V[2][2]);
+  }
+}
+
+#ifdef QVL_HAVE_LAPACKE
+// Row r by zheev with eigenvectors: as a caller would use it (LAPACKE_zheev,
+// a workspace query and allocation in every call), or with the workspace
+// allocated once (LAPACKE_zheev_work, the fastest use of zheev).
+void zheev_row(const Block &b, int r, bool workspace_once) {
+  std::complex<double> work[64];
+  double rwork[16], w[3];
+  for (int c = 0; c < kSide; ++c) {
+    std::complex<double> m[3][3];
+    pixel(b, r, c, m);
+    if (workspace_once)
+      LAPACKE_zheev_work(LAPACK_ROW_MAJOR, 'V', 'U', 3, &m[0][0], 3, w, work, 64, rwork);
+    else
+      LAPACKE_zheev(LAPACK_ROW_MAJOR, 'V', 'U', 3, &m[0][0], 3, w);
+    benchmark::DoNotOptimize(w);
+    benchmark::DoNotOptimize(m[2][2]);
+  }
+}
+#endif
+
+// Every row of the block by each decomposition in turn, the order rotating
+// from row to row, so that a change of the machine's load falls on all of
+// them alike; each one's thread CPU time is summed apart. Counters: ns per
+// pixel of each, and how many times faster the closed form is.
+void BM_Eigen(benchmark::State &state) {
   const Block &b = block((int)state.range(0));
   cplx **M = cplx_matrix(3, 3), **V = cplx_matrix(3, 3);
-  float lambda[3];
+  const int methods = 3;
+  double spent[methods] = {0, 0, 0};
   srand(1);
   for (auto _ : state) {
     for (int r = 0; r < kSide; ++r)
-      for (int c = 0; c < kSide; ++c) {
-        float ***p = b.planes;
-        M[0][0] = {p[0][r][c], 0.0f};
-        M[0][1] = {p[1][r][c], p[2][r][c]};
-        M[0][2] = {p[3][r][c], p[4][r][c]};
-        M[1][1] = {p[5][r][c], 0.0f};
-        M[1][2] = {p[6][r][c], p[7][r][c]};
-        M[2][2] = {p[8][r][c], 0.0f};
-        M[1][0] = {M[0][1].re, -M[0][1].im};
-        M[2][0] = {M[0][2].re, -M[0][2].im};
-        M[2][1] = {M[1][2].re, -M[1][2].im};
-        cplx_diag_mat3(M, V, lambda);
-        benchmark::DoNotOptimize(lambda);
-        benchmark::DoNotOptimize(V[2][2]);
+      for (int k = 0; k < methods; ++k) {
+        const int m = (r + k) % methods;
+        const double t0 = cpu_seconds();
+        if (m == 0) closed_form_row(b, r, M, V);
+#ifdef QVL_HAVE_LAPACKE
+        if (m == 1) zheev_row(b, r, false);
+        if (m == 2) zheev_row(b, r, true);
+#endif
+        spent[m] += cpu_seconds() - t0;
       }
   }
-  state.counters["px/s"] = benchmark::Counter((double)kSide * kSide, benchmark::Counter::kIsIterationInvariantRate);
+  const double px = (double)kSide * kSide * state.iterations();
+  state.counters["closed_ns_px"] = 1e9 * spent[0] / px;
+#ifdef QVL_HAVE_LAPACKE
+  state.counters["zheev_ns_px"] = 1e9 * spent[1] / px;
+  state.counters["zheev_work_ns_px"] = 1e9 * spent[2] / px;
+  state.counters["x_zheev"] = spent[1] / spent[0];
+  state.counters["x_zheev_work"] = spent[2] / spent[0];
+#endif
   cplx_free_matrix(M, 3);
   cplx_free_matrix(V, 3);
 }
-
-#ifdef QVL_HAVE_LAPACKE
-// zheev with eigenvectors as a caller would use it (LAPACKE_zheev: workspace
-// query and allocation in every call), or with the workspace allocated once
-// (LAPACKE_zheev_work, the fastest use of zheev).
-void BM_Zheev(benchmark::State &state) {
-  const Block &b = block((int)state.range(0));
-  const bool own_workspace = state.range(1) == 1;
-  std::complex<double> work[64];
-  double rwork[16], w[3];
-  for (auto _ : state) {
-    for (int r = 0; r < kSide; ++r)
-      for (int c = 0; c < kSide; ++c) {
-        std::complex<double> m[3][3];
-        pixel(b, r, c, m);
-        if (own_workspace)
-          LAPACKE_zheev_work(LAPACK_ROW_MAJOR, 'V', 'U', 3, &m[0][0], 3, w, work, 64, rwork);
-        else
-          LAPACKE_zheev(LAPACK_ROW_MAJOR, 'V', 'U', 3, &m[0][0], 3, w);
-        benchmark::DoNotOptimize(w);
-        benchmark::DoNotOptimize(m[2][2]);
-      }
-  }
-  state.counters["px/s"] = benchmark::Counter((double)kSide * kSide, benchmark::Counter::kIsIterationInvariantRate);
-}
-#endif
-
-// Every decomposition on one block before the next block is built.
-void on_blocks() {
-  for (int looks : {9, 1}) {
-    benchmark::RegisterBenchmark("BM_ClosedForm", BM_ClosedForm)
-        ->Args({looks})->ArgNames({"looks"})->Iterations(1)->Unit(benchmark::kSecond);
-#ifdef QVL_HAVE_LAPACKE
-    for (int ws : {0, 1})
-      benchmark::RegisterBenchmark("BM_Zheev", BM_Zheev)
-          ->Args({looks, ws})->ArgNames({"looks", "workspace_once"})->Iterations(1)->Unit(benchmark::kSecond);
-#endif
-  }
-}
+BENCHMARK(BM_Eigen)->Arg(9)->Arg(1)->ArgName("looks")->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  on_blocks();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();
