@@ -1,8 +1,9 @@
 /*
  * Core runtime of the suite: the fatal-error exit, path normalisation,
- * console progress, the command-line option reader, the allocator family and
- * the radix-2 FFT. No operation here returns an error: a failure ends the
- * process through edit_error with exit status 1.
+ * console progress, the command-line option reader, the allocator family,
+ * the radix-2 FFT, rounding and random draws and the pixel list. No
+ * operation here returns an error: a failure ends the process through
+ * edit_error with exit status 1.
  */
 #ifndef QVL_CORE_H
 #define QVL_CORE_H
@@ -136,6 +137,52 @@ void free_matrix3d_float(float ***m, int nplane, int nrow);
  * Refuses (edit_error) an N that is not a power of two and a dir other than
  * +1 and -1. Touches only x: calls on different arrays may run at once. */
 void Fft(float *x, int N, int dir);
+
+/* ---- Rounding and random draws -----------------------------------------
+ * The draws take the values of the runtime's one pseudo-random generator
+ * (qvl_random_draw: 0 ... 32767), one value a call; they keep no state of
+ * their own and are called from one thread at a time. */
+
+/* Half-up rounding: (float)floor((double)x + 0.5). */
+float my_round(float x);
+
+/* Seeds the runtime's generator with the current calendar time in whole
+ * seconds, as srand(time(NULL)). */
+void my_randomize(void);
+
+/* With r the next draw: p = (float)r * x in float32, result
+ * (float)((double)p / 32768.0); for x >= 0 uniform over [0, x*32767/32768]
+ * in steps of x/32768. */
+float my_random(float x);
+
+/* A tiny positive value from the next draw r: u = (float)(r / 32768.0),
+ * v = (float)((u * 9.0 + 1.0) * 1e-30 / 10.0), result (float)(v - 5e-32),
+ * each step in double; from about 5e-32 (r = 0) to about 9.5e-31. */
+float my_eps_random(void);
+
+/* ---- Pixel list ----------------------------------------------------------
+ * A singly linked list of pixel coordinates reached through its first node;
+ * it ends at the node whose next is NULL. Nodes are heap blocks of one node,
+ * created into an empty link, so lists grow at their end. */
+typedef struct Pix {
+  float x;
+  float y;
+  struct Pix *next;
+} Pix;
+
+/* Allocates one node (x, y, next = NULL) for the empty link given and
+ * returns it; the caller stores it into that link. A non-NULL link ends the
+ * process through edit_error with "Error Create Pix"; so does a failed
+ * allocation, with "allocation failure in Create_Pix()". */
+Pix *Create_Pix(Pix *link, float x, float y);
+
+/* Unlinks node P from the list that starts at head and releases it. When P
+ * is the head, returns its successor (the new head, NULL when P was the only
+ * node); otherwise returns P's predecessor, now linked to P's successor. A
+ * NULL P ends the process through edit_error with "Error Create Pix"; a P
+ * that is not on the list (an empty list included) with "Error Remove Pix"
+ * and " : the node is not on the list", before anything is changed. */
+Pix *Remove_Pix(Pix *head, Pix *P);
 
 #ifdef __cplusplus
 }
