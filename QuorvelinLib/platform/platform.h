@@ -40,6 +40,11 @@ int qvl_free_memory_mb(void);
  * 0 when the line is absent or its value does not begin with a digit. */
 int qvl_meminfo_free_mb(const char *meminfo_text);
 
+/* Memory that the system reports as available, in bytes: MemAvailable of
+ * /proc/meminfo on Linux, the free physical memory on Windows; 0 when it
+ * reports nothing. */
+int64_t qvl_available_memory_bytes(void);
+
 /* Blocks the calling thread for good (a thread that must wait while another
  * one ends the process). */
 void qvl_park_thread(void);
