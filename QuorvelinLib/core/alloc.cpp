@@ -71,6 +71,11 @@ extern "C" {
 
 // calloc zeroes the spare element too; spare storage carries no promise.
 char *vector_char(int n) { return vector_of<char>(n, false, "allocation failure in vector_char()"); }
+char *vector_char_64(long long n) {
+  // n + 1 would pass the int64 range only for a count that no heap holds.
+  return (char *)block(n < INT64_MAX ? (int64_t)n + 1 : -1, 1, false,
+                       "allocation failure in vector_char()");
+}
 short int *vector_short_int(int n) {
   return vector_of<short int>(n, true, "allocation failure 1 in vector_short_int()");
 }

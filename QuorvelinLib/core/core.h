@@ -88,6 +88,10 @@ float *vector_float(int n);
 double *vector_double_float(int n);
 cplx *cplx_vector(int n);
 
+/* As vector_char for a count formed in 64 bits (image buffers beyond the
+ * int range): n+1 bytes, none set; released with free_vector_char. */
+char *vector_char_64(long long n);
+
 void free_vector_char(char *v);
 void free_vector_short_int(short int *v);
 void free_vector_int(int *v);
