@@ -111,9 +111,8 @@ std::string Bytes::piece() {
   if (p_ < end_) ++p_;  // the separator
   if (s.size() >= 3 && s[0] == '\x01') {
     const size_t length = ((size_t)(uint8_t)s[1] << 8 | (uint8_t)s[2]) % kLongestPiece;
-    const std::string unit = s.size() > 3 ? s.substr(3) : std::string("a");
-    s.clear();
-    while (s.size() < length) s += unit;
+    s = s.size() > 3 ? s.substr(3) : std::string("a");
+    while (s.size() < length) s += s;  // doubling: a few appends, not one a unit
     s.resize(length);
   }
   return s;
