@@ -69,12 +69,13 @@ double meminfo_available_kib(const char *text) {
 }
 
 #ifdef _WIN32
-// Free physical memory in KiB, as the system's management command reports it.
+// Free physical memory in KiB, as the system's management command reports it;
+// -1 when the command cannot be run.
 double available_kib(void) {
   char buf[8192];
   snprintf(buf, sizeof buf, "%s", "wmic OS get FreePhysicalMemory");
   FILE *pipe = _popen(buf, "r");
-  if (pipe == NULL) exit(1);
+  if (pipe == NULL) return -1.0;
   double kib = 0.0;
   if (fgets(buf, sizeof buf, pipe) != NULL && fgets(buf, sizeof buf, pipe) != NULL) kib = atof(buf);
   _pclose(pipe);
@@ -97,7 +98,13 @@ double available_kib(void) {
 
 int qvl_meminfo_free_mb(const char *text) { return three_quarters_mb(meminfo_available_kib(text)); }
 
-int qvl_free_memory_mb(void) { return three_quarters_mb(available_kib()); }
+// The free-memory query of block planning ends the process, with no message,
+// when the platform's query cannot be run.
+int qvl_free_memory_mb(void) {
+  const double kib = available_kib();
+  if (kib < 0.0) exit(1);
+  return three_quarters_mb(kib);
+}
 
 int64_t qvl_available_memory_bytes(void) {
   const double bytes = floor(available_kib()) * 1024.0;
