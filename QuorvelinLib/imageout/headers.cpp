@@ -29,7 +29,7 @@ void refuse_negative(const char *op, int Nlig, int Ncol) {
     refuse("Negative image size : ", "%s with Nlig = %d, Ncol = %d", op, Nlig, Ncol);
 }
 
-// The 14 directory entries: tag, type, count; the value follows per entry.
+// Field types of the TIFF directory entries.
 enum { kShort = 3, kLong = 4, kRational = 5 };
 
 }  // namespace

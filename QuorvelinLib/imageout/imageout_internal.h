@@ -110,14 +110,6 @@ int read_colormap_file(const char *path, const char *open_failed, ColourTable &t
 // green[k], red[k], then 0.
 void palette_bytes(const int *red, const int *green, const int *blue, unsigned char *palette);
 
-// Allocates a buffer of bytes bytes (the allocator family's message on
-// failure); free it with free_vector_char.
-unsigned char *byte_buffer(int64_t bytes);
-
-// Palette indices of n floats: each truncated toward zero, its low 8 bits;
-// NaN and values whose truncation lies outside the int range give 0.
-void palette_indices(const float *src, int64_t n, unsigned char *dst);
-
 // One 8-bit BMP writer for every palette image: the pixels come from the
 // float rows of image (image row 0 as the last file row) or, when image is
 // null, from bytes in file order; the palette is the colour-map file's

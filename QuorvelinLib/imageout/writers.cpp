@@ -10,12 +10,19 @@
 #include "QuorvelinLib/core/core.h"
 #include "QuorvelinLib/imageout/imageout.h"
 #include "QuorvelinLib/imageout/imageout_internal.h"
+#include "QuorvelinLib/platform/platform.h"
 
 namespace qvl_imageout {
 
-unsigned char *byte_buffer(int64_t bytes) { return (unsigned char *)vector_char_64(bytes); }
-
 namespace {
+
+// A pixel buffer of bytes bytes, counted in 64 bits, its pages mapped in;
+// released with free_vector_char.
+unsigned char *byte_buffer(int64_t bytes) {
+  unsigned char *p = (unsigned char *)vector_char_64(bytes);
+  qvl_prepare_buffer(p, (size_t)bytes);
+  return p;
+}
 
 FILE *create_image(const char *file_name, const char *not_created) {
   FILE *f = fopen(file_name, "wb");
@@ -36,18 +43,20 @@ void training_set_palette(ColourTable &t, int n, float max) {
   }
 }
 
-}  // namespace
-
+// Palette indices of n floats: each truncated toward zero, its low 8 bits;
+// NaN and values whose truncation lies outside the int range give 0. The
+// value is replaced by 0 before the conversion, never after (a conversion
+// out of range is undefined), without branches so that the loop runs on
+// vector lanes.
 void palette_indices(const float *src, int64_t n, unsigned char *dst) {
   for (int64_t c = 0; c < n; ++c) {
-    // The value is replaced by 0 before the conversion, never after: a
-    // conversion out of range is undefined. Written without branches so
-    // that the loop runs on vector lanes.
     const float v = src[c];
     const float t = v >= -2147483648.0f && v < 2147483648.0f ? v : 0.0f;
     dst[c] = (unsigned char)((int)t & 0xFF);
   }
 }
+
+}  // namespace
 
 void write_bmp8(const Bmp8Job &job) {
   const Layout l = bmp_layout(job.op, job.Nlig, job.Ncol, 8);

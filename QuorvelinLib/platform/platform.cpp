@@ -12,6 +12,7 @@
 #else
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #endif
@@ -110,6 +111,21 @@ int64_t qvl_available_memory_bytes(void) {
   const double bytes = floor(available_kib()) * 1024.0;
   if (!(bytes > 0.0)) return 0;
   return bytes >= 9.2e18 ? INT64_MAX : (int64_t)bytes;
+}
+
+void qvl_prepare_buffer(void *buffer, size_t bytes) {
+  const size_t kPage = 4096;
+  char *p = (char *)buffer;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Only buffers of their own mappings (the heap keeps small ones beside
+  // others); the advice covers whole pages inside the buffer, and a refusal
+  // changes nothing but the speed.
+  const size_t kLarge = (size_t)1 << 22;
+  const uintptr_t start = ((uintptr_t)p + kPage - 1) & ~(uintptr_t)(kPage - 1);
+  const uintptr_t end = ((uintptr_t)p + bytes) & ~(uintptr_t)(kPage - 1);
+  if (bytes >= kLarge && end > start) madvise((void *)start, end - start, MADV_HUGEPAGE);
+#endif
+  for (size_t i = 0; i < bytes; i += kPage) p[i] = 0;
 }
 
 void qvl_park_thread(void) {

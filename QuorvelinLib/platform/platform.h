@@ -69,6 +69,12 @@ int64_t qvl_read_rows(FILE *stream, void *const *rows, int count, size_t bytes);
  * vectored writes instead of one call a row. */
 int qvl_write_rows(FILE *stream, const void *const *rows, int count, size_t bytes);
 
+/* Makes a heap buffer ready to be filled: for a large one asks for large
+ * pages where the host offers them; maps its pages in now, in one pass, so
+ * that the threads that fill it do not fault its pages in one by one. The
+ * buffer's bytes are left unspecified. */
+void qvl_prepare_buffer(void *buffer, size_t bytes);
+
 #ifdef __cplusplus
 }
 #endif

@@ -177,7 +177,7 @@ TEST(PaletteImages, WholeFilesForEveryPadUprightRowsAndThreeColours) {
       }
       rows.push_back(r);
     }
-    const std::string out = dir.file("p" + std::to_string(ncol) + ".bmp");
+    const std::string out = dir.file(std::to_string(ncol) + "cols.bmp");
     bmp_8bit(3, ncol, 99.0f, -1.0f, cmap.c_str(), im.rows(), out.c_str());
     EXPECT_EQ(written(out), bmp8_header(3, ncol) + palette(test_colours(3)) + bmp_rows(rows))
         << ncol;

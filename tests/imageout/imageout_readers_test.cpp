@@ -79,9 +79,10 @@ struct Files {
   }
 };
 
+// Made once a process; its directory goes when the process ends.
 const Files &files() {
-  static const Files *f = new Files();
-  return *f;
+  static const Files f;
+  return f;
 }
 
 std::string hex(const std::string &bytes) {
