@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "QuorvelinLib/core/core.h"
 
@@ -86,9 +87,13 @@ const std::string &scratch_dir() {
     struct stat st;
     std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
     if (const char *t = getenv("TMPDIR"); t != nullptr && *t != '\0' && base == "/tmp") base = t;
-    std::string tmpl = base + "/qvl_fuzz_XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) fail("cannot create a scratch directory");
-    return tmpl + "/";
+    static std::string made = base + "/qvl_fuzz_XXXXXX";
+    if (mkdtemp(made.data()) == nullptr) fail("cannot create a scratch directory");
+    atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(made, ec);
+    });
+    return made + "/";
   }();
   return dir;
 }

@@ -41,7 +41,8 @@ inline void require(bool ok, const char *what) {
 void quiet_stdout();
 
 // A directory of its own for the files of one target, created once (under
-// /dev/shm when it exists), with a trailing separator.
+// /dev/shm when it exists) and removed when the process exits, with a
+// trailing separator.
 const std::string &scratch_dir();
 
 // The fuzzer's bytes read from the front: fixed-size fields first, then
