@@ -2,7 +2,6 @@
 // pair from the peak of the zero-padded 2-D spectrum of master x conj(slave)
 // over a centred window, and writes the phase screen of that frequency for
 // the whole image to "flat_earth_fft.bin".
-#include <limits.h>
 #include <omp.h>
 #include <stdio.h>
 #include <string.h>
@@ -11,64 +10,13 @@
 
 #include "QuorvelinLib/core/core.h"
 #include "QuorvelinLib/qvl_globals.h"
+#include "QuorvelinLib/platform/platform.h"
+#include "kelvastor/command_line.h"
 #include "kelvastor/flat_earth.h"
 
 namespace {
 
 const char kOutputName[] = "flat_earth_fft.bin";
-
-// Largest values of the text options: the output directory leaves room for
-// the separator that check_dir appends and the output file name.
-constexpr int kPathCapacity = QVL_PATH_LEN;
-constexpr int kDirCapacity = QVL_PATH_LEN - 1 - (int)(sizeof kOutputName - 1);
-constexpr int kFormatCapacity = 16;
-
-// Grid rows and columns are ints, and a grid row and the scratch buffers hold
-// two floats a cell (2 * grid must fit an int): the largest grid axis is 2^29.
-constexpr double kMaxGrid = 536870912.0;
-
-void build_usage(void) {
-  static const char *const lines[] = {
-      "\nkelvastor.exe\n",
-      "\nParameters:\n",
-      " (string)\t-ifm \tinput master file\n",
-      " (string)\t-ifs \tinput slave file\n",
-      " (string)\t-od  \toutput directory\n",
-      " (int)   \t-nwr \tNwin Row\n",
-      " (int)   \t-nwc \tNwin Col\n",
-      " (int)   \t-nr  \tNumber of Row\n",
-      " (int)   \t-nc  \tNumber of Col\n",
-      " (string)\t-fmt \tOutput Format (cmplx / realdeg / realrad)\n",
-      "\nOptional Parameters:\n",
-      " (noarg) \t-help\tdisplays this message\n",
-  };
-  UsageHelp[0] = '\0';
-  for (const char *line : lines) strncat(UsageHelp, line, sizeof UsageHelp - strlen(UsageHelp) - 1);
-}
-
-[[noreturn]] void refuse_size(const char *line, const char *keyword) {
-  commandline_prm_error(line, keyword, UsageHelp);
-}
-
-// Sizes are checked before any file is opened: every count the run derives
-// from them (2*Nlig, 2*Ncol, 4*window, the grid and its scratch) fits an int.
-void check_sizes(int nwin_row, int nwin_col) {
-  const struct {
-    const char *keyword;
-    int value;
-  } sizes[] = {{"-nwr", nwin_row}, {"-nwc", nwin_col}, {"-nr", Nlig}, {"-nc", Ncol}};
-  for (const auto &s : sizes)
-    if (s.value < 1) refuse_size("\n The value of the %s option must be a positive number\n", s.keyword);
-  if (Nlig > INT_MAX / 2) refuse_size("\n The value of the %s option is too large\n", "-nr");
-  if (Ncol > INT_MAX / 2) refuse_size("\n The value of the %s option is too large\n", "-nc");
-  if (nwin_row > Nlig) refuse_size("\n The window of the %s option does not fit the image rows\n", "-nwr");
-  if (nwin_col > Ncol)
-    refuse_size("\n The window of the %s option does not fit the image columns\n", "-nwc");
-  if (nwin_row > INT_MAX / 4 || fe_grid_size(nwin_row) > kMaxGrid)
-    refuse_size("\n The value of the %s option is too large\n", "-nwr");
-  if (nwin_col > INT_MAX / 4 || fe_grid_size(nwin_col) > kMaxGrid)
-    refuse_size("\n The value of the %s option is too large\n", "-nwc");
-}
 
 // One row of ncol complex samples from an input stream; a file that ends
 // before it ends the run.
@@ -81,41 +29,17 @@ void write_floats(FILE *f, const float *v, size_t n, const char *path) {
   if (fwrite(v, sizeof(float), n, f) != n) edit_error("Could not write output file : ", path);
 }
 
-// Rows of the phase screen are formed in parallel a batch at a time and
-// written in order from the main thread, with the progress of each row
-// printed just before it is written.
-int batch_rows(int ncol) {
-  const long long target = 1 << 22;  // floats a batch
-  long long rows = target / (2LL * ncol);
-  return (int)std::clamp(rows, 1LL, (long long)std::max(1, Nlig));
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  char file_master[kPathCapacity], file_slave[kPathCapacity];
-  char output_dir[kPathCapacity], file_out[kPathCapacity];
-  char format_text[kFormatCapacity];
+  char file_master[QVL_PATH_LEN], file_slave[QVL_PATH_LEN];
+  char output_dir[QVL_PATH_LEN], file_out[QVL_PATH_LEN];
+  char format_text[FE_FORMAT_LEN];
   int nwin_row = 0, nwin_col = 0;
 
-  build_usage();
-  if (get_commandline_prm(argc, argv, "-help", prm_type_flag, NULL, 0, UsageHelp)) {
-    printf("\n Usage:\n%s\n", UsageHelp);
+  if (!fe_read_command_line(argc, argv, file_master, file_slave, output_dir, format_text,
+                            &nwin_row, &nwin_col))
     return 1;
-  }
-  if (argc < 17) edit_error("Not enough input arguments\n Usage:\n", UsageHelp);
-
-  Nlig = 0;
-  Ncol = 0;
-  get_commandline_prm_string(argc, argv, "-ifm", file_master, kPathCapacity, 1, UsageHelp);
-  get_commandline_prm_string(argc, argv, "-ifs", file_slave, kPathCapacity, 1, UsageHelp);
-  get_commandline_prm_string(argc, argv, "-od", output_dir, kDirCapacity, 1, UsageHelp);
-  get_commandline_prm(argc, argv, "-nwr", prm_type_int, &nwin_row, 1, UsageHelp);
-  get_commandline_prm(argc, argv, "-nwc", prm_type_int, &nwin_col, 1, UsageHelp);
-  get_commandline_prm(argc, argv, "-nr", prm_type_int, &Nlig, 1, UsageHelp);
-  get_commandline_prm(argc, argv, "-nc", prm_type_int, &Ncol, 1, UsageHelp);
-  get_commandline_prm_string(argc, argv, "-fmt", format_text, kFormatCapacity, 1, UsageHelp);
-  check_sizes(nwin_row, nwin_col);
 
   const int max_threads = omp_get_max_threads();
   QVL_Threads = max_threads > 2 ? max_threads - 1 : 1;
@@ -124,6 +48,11 @@ int main(int argc, char **argv) {
   check_file(file_master);
   check_file(file_slave);
   check_dir(output_dir);
+
+  // A window whose arrays the machine cannot hold is refused here, with a
+  // message, rather than by the kernel ending the process while the grid is
+  // being allocated.
+  fe_check_memory(Nlig, Ncol, nwin_row, nwin_col, QVL_Threads, qvl_available_memory_bytes());
 
   const int nfft_row = (int)fe_grid_size(nwin_row);
   const int nfft_col = (int)fe_grid_size(nwin_col);
@@ -134,7 +63,7 @@ int main(int argc, char **argv) {
   float **Interf = matrix_float(nfft_row, 2 * nfft_col);
   float *px = vector_float(2 * Nlig);
   float *py = vector_float(2 * Ncol);
-  const int batch = batch_rows(Ncol);
+  const int batch = fe_batch_rows(Nlig, Ncol);
   float *FE = vector_float((int)(2LL * Ncol * batch));
 
   FILE *in_master = fopen(file_master, "rb");

@@ -5,7 +5,9 @@ set -euo pipefail
 # Test-only references (LAPACKE, Boost.Math, FFTW, and the real readers of
 # our image files) and the benchmarks' comparison scripts (numpy, scipy,
 # Pillow) come from Debian as well; the library links none of them.
+# The fuzz targets are built with clang and its libFuzzer and OpenMP runtimes.
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev
+  clang libclang-rt-dev libomp-dev
   liblapacke-dev libboost-dev libfftw3-dev
   gdal-bin python3-pil imagemagick libtiff-tools python3-numpy python3-scipy)
 missing=()

@@ -52,13 +52,16 @@ Layout bmp_layout(const char *op, int Nlig, int Ncol, int bits_per_pixel) {
   // Each row takes a multiple of 4 bytes.
   l.pad = (4 - l.row_bytes % 4) % 4;
   l.stride = l.row_bytes + l.pad;
-  l.pixel_bytes = (int64_t)Nlig * l.stride;
   l.data_offset = bits_per_pixel == 8 ? 54 + 1024 : 54;
-  l.file_size = l.data_offset + l.pixel_bytes;
-  if (l.file_size > kU32Max)
+  // Refused before Nlig * stride is formed: with 24 bits a pixel and both
+  // counts near 2^31 the product passes 2^63. The size in the message is
+  // exact below 2^53 bytes.
+  if (l.stride > 0 && Nlig > (kU32Max - l.data_offset) / l.stride)
     refuse("Image too large for a BMP file : ",
-           "%s with Nlig = %d, Ncol = %d needs %lld bytes, at most 4294967295", op, Nlig, Ncol,
-           (long long)l.file_size);
+           "%s with Nlig = %d, Ncol = %d needs %.0f bytes, at most 4294967295", op, Nlig, Ncol,
+           (double)l.data_offset + (double)Nlig * (double)l.stride);
+  l.pixel_bytes = (int64_t)Nlig * l.stride;
+  l.file_size = l.data_offset + l.pixel_bytes;
   return l;
 }
 

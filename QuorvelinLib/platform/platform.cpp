@@ -50,7 +50,11 @@ int three_quarters_mb(double kib) {
 
 }  // namespace
 
-int qvl_meminfo_free_mb(const char *text) {
+namespace {
+
+// The KiB count on the line of text that starts with "MemAvailable:"; 0 when
+// the line is absent or its value does not begin with a digit.
+double meminfo_available_kib(const char *text) {
   static const char key[] = "MemAvailable:";
   // The key starts a line; its value is a decimal count of KiB.
   const char *line = text;
@@ -58,35 +62,56 @@ int qvl_meminfo_free_mb(const char *text) {
     line = strchr(line, '\n');
     if (line != NULL) ++line;
   }
-  if (line == NULL) return 0;
+  if (line == NULL) return 0.0;
   const char *p = line + sizeof key - 1;
   while (*p == ' ' || *p == '\t') ++p;
-  if (*p < '0' || *p > '9') return 0;
-  return three_quarters_mb(strtod(p, NULL));
+  if (*p < '0' || *p > '9') return 0.0;
+  return strtod(p, NULL);
 }
 
 #ifdef _WIN32
-int qvl_free_memory_mb(void) {
+// Free physical memory in KiB, as the system's management command reports it;
+// -1 when the command cannot be run.
+double available_kib(void) {
   char buf[8192];
   snprintf(buf, sizeof buf, "%s", "wmic OS get FreePhysicalMemory");
   FILE *pipe = _popen(buf, "r");
-  if (pipe == NULL) exit(1);
+  if (pipe == NULL) return -1.0;
   double kib = 0.0;
   if (fgets(buf, sizeof buf, pipe) != NULL && fgets(buf, sizeof buf, pipe) != NULL) kib = atof(buf);
   _pclose(pipe);
-  return three_quarters_mb(kib);
+  return kib;
 }
 #else
-int qvl_free_memory_mb(void) {
+// MemAvailable of /proc/meminfo in KiB; 0 when it cannot be read.
+double available_kib(void) {
   FILE *f = fopen("/proc/meminfo", "r");
-  if (f == NULL) return 0;
+  if (f == NULL) return 0.0;
   char text[16384];
   size_t n = fread(text, 1, sizeof text - 1, f);
   fclose(f);
   text[n] = '\0';
-  return qvl_meminfo_free_mb(text);
+  return meminfo_available_kib(text);
 }
 #endif
+
+}  // namespace
+
+int qvl_meminfo_free_mb(const char *text) { return three_quarters_mb(meminfo_available_kib(text)); }
+
+// The free-memory query of block planning ends the process, with no message,
+// when the platform's query cannot be run.
+int qvl_free_memory_mb(void) {
+  const double kib = available_kib();
+  if (kib < 0.0) exit(1);
+  return three_quarters_mb(kib);
+}
+
+int64_t qvl_available_memory_bytes(void) {
+  const double bytes = floor(available_kib()) * 1024.0;
+  if (!(bytes > 0.0)) return 0;
+  return bytes >= 9.2e18 ? INT64_MAX : (int64_t)bytes;
+}
 
 void qvl_prepare_buffer(void *buffer, size_t bytes) {
   const size_t kPage = 4096;

@@ -32,13 +32,19 @@ FILE *qvl_fopen_text(const char *path, const char *mode);
 int qvl_random_draw(void);
 
 /* Free memory for processing in MB of 1024 KiB: three quarters of what the
- * system reports as available. */
+ * system reports as available. On Windows a query that cannot be run ends the
+ * process with exit status 1 and no message. */
 int qvl_free_memory_mb(void);
 
 /* Decodes the text of /proc/meminfo: three quarters of the KiB count on the
  * line that starts with "MemAvailable:", in MB of 1024 KiB, at most INT_MAX;
  * 0 when the line is absent or its value does not begin with a digit. */
 int qvl_meminfo_free_mb(const char *meminfo_text);
+
+/* Memory that the system reports as available, in bytes: MemAvailable of
+ * /proc/meminfo on Linux, the free physical memory on Windows; 0 when it
+ * reports nothing or cannot be asked (never ends the process). */
+int64_t qvl_available_memory_bytes(void);
 
 /* Blocks the calling thread for good (a thread that must wait while another
  * one ends the process). */

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "kelvastor/command_line.h"
 #include "kelvastor/flat_earth.h"
 #include "tests/support/files.h"
 #include "tests/support/pair.h"
@@ -135,6 +136,36 @@ TEST(Steps, ScreenAcrossBatchesOfRows) {
       EXPECT_TRUE(qvl_test::read_file(out.file("flat_earth_fft.bin")) == want) << fmt << " " << threads;
     }
   }
+}
+
+// The memory a run needs is charged to the option whose arrays take the most,
+// and a run is accepted when it needs exactly what is available or when the
+// platform reports nothing (the refusals run as a real process in
+// tool_test.cpp).
+TEST(Steps, MemoryNeededAndItsOption) {
+  const struct {
+    int nlig, ncol, nwr, nwc;
+    const char *keyword;
+  } cases[] = {
+      {134217727, 1, 134217727, 1, "-nwr"},  // grid of 2^29 rows x 4 columns
+      {8, 1 << 20, 1, 1 << 20, "-nwc"},      // grid of 4 rows x 2^22 columns
+      {1 << 28, 4, 1, 1, "-nr"},             // row ramp of 2^29 floats
+      {4, 1 << 28, 1, 1, "-nc"},             // row buffers, column ramp, output rows
+  };
+  for (const auto &c : cases) {
+    const char *keyword = nullptr;
+    const uint64_t needed = fe_memory_needed(c.nlig, c.ncol, c.nwr, c.nwc, 4, &keyword);
+    ASSERT_NE(keyword, nullptr);
+    EXPECT_STREQ(keyword, c.keyword) << c.nlig << " x " << c.ncol;
+    fe_check_memory(c.nlig, c.ncol, c.nwr, c.nwc, 4, (int64_t)needed);  // returns
+    fe_check_memory(c.nlig, c.ncol, c.nwr, c.nwc, 4, 0);
+  }
+  // The grid of 2^29 rows alone, each row of 8 floats a heap block of its own
+  // behind a row pointer, is over 24 GiB.
+  EXPECT_GT(fe_memory_needed(134217727, 1, 134217727, 1, 1, nullptr), 24ull << 30);
+  // More threads hold more scratch buffers at once, up to the iterations.
+  EXPECT_GT(fe_memory_needed(64, 64, 64, 64, 8, nullptr), fe_memory_needed(64, 64, 64, 64, 1, nullptr));
+  EXPECT_EQ(fe_memory_needed(64, 64, 1, 1, 8, nullptr), fe_memory_needed(64, 64, 1, 1, 64, nullptr));
 }
 
 }  // namespace

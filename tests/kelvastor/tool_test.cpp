@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
 #include <cstdio>
 #include <complex>
 #include <functional>
@@ -241,6 +244,77 @@ TEST_F(CommandLine, ShortInputAndFailedWriteEndTheRun) {
         << rows;
     EXPECT_EQ(full.status, 1);
   }
+}
+
+// ---- Memory --------------------------------------------------------------
+
+// MemAvailable of /proc/meminfo in MiB; 0 when it cannot be read.
+long long available_mib() {
+  std::ifstream in("/proc/meminfo");
+  std::string key;
+  long long kib = 0;
+  while (in >> key) {
+    if (key == "MemAvailable:") {
+      in >> kib;
+      return kib / 1024;
+    }
+    in.ignore(1 << 20, '\n');
+  }
+  return 0;
+}
+
+TEST_F(CommandLine, WindowThatMemoryCannotHoldIsRefusedBeforeAnythingIsAllocated) {
+  if (available_mib() == 0) GTEST_SKIP() << "the platform reports no available memory";
+  // A grid of 2^29 x 2^22 cells (16 PiB), and the grid of 2^29 rows of 4
+  // cells (each row its own block, over 24 GiB) where the machine cannot
+  // hold it. The absent master is never opened.
+  std::vector<ToolArgs> cases;
+  ToolArgs huge = base;
+  huge.master = tmp.file("none.bin");
+  huge.nr = huge.nwr = 134217727;
+  huge.nc = huge.nwc = 1 << 20;
+  cases.push_back(huge);
+  if (available_mib() < 24 * 1024) {
+    ToolArgs tall = huge;
+    tall.nc = tall.nwc = 1;
+    cases.push_back(tall);
+  }
+  const std::regex line(
+      "\n The value of the -nwr option needs ([0-9]+) MB of memory, more than the ([0-9]+) MB available\n");
+  for (const ToolArgs &c : cases) {
+    ProcessResult r = run_tool(c.args());
+    std::smatch m;
+    const std::string usage = fatal("Usage:\n", kUsage);
+    ASSERT_GT(r.out.size(), usage.size()) << r.out;
+    const std::string head = r.out.substr(0, r.out.size() - usage.size());
+    ASSERT_TRUE(std::regex_match(head, m, line)) << r.out;
+    EXPECT_EQ(r.out.substr(head.size()), usage);
+    EXPECT_GT(std::stoll(m[1]), std::stoll(m[2]));
+    EXPECT_GE(std::stoll(m[1]), c.nwc == 1 ? 24 * 1024 : 1ll << 30) << c.nwc;
+    EXPECT_EQ(r.status, 1);
+  }
+  EXPECT_FALSE(output_exists());
+}
+
+TEST(Memory, LargeOrdinaryWindowStillRuns) {
+  // 8192 x 8192 image, 2048 x 2048 window: a grid of 8192 x 8192 cells
+  // (512 MiB). The inputs are sparse files of zeros and the screen goes to
+  // /dev/null.
+  if (access("/dev/null", W_OK) != 0) GTEST_SKIP() << "/dev/null is not available";
+  if (available_mib() != 0 && available_mib() < 2048) GTEST_SKIP() << "less than 2 GiB available";
+  TempDir tmp, out;
+  const off_t bytes = 8192LL * 8192 * 8;
+  for (const char *name : {"m.bin", "s.bin"}) {
+    std::FILE *f = std::fopen(tmp.file(name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ftruncate(fileno(f), bytes), 0);
+    std::fclose(f);
+  }
+  ASSERT_EQ(symlink("/dev/null", out.file("flat_earth_fft.bin").c_str()), 0);
+  ToolArgs run{tmp.file("m.bin"), tmp.file("s.bin"), out.path(), 2048, 2048, 8192, 8192, "cmplx"};
+  ProcessResult r = run_tool(run.args());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(only_progress(r.out)) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
 }
 
 // ---- Estimated fringe --------------------------------------------------
