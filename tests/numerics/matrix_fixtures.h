@@ -36,6 +36,11 @@ struct Cmat {
   explicit Cmat(int size) : n(size), m(matrix3d_float(size, size, 2)) {}
   Cmat(const Cmat &o) : Cmat(o.n) { *this = o; }
   Cmat &operator=(const Cmat &o) {
+    if (o.n != n) {
+      free_matrix3d_float(m, n, n);
+      n = o.n;
+      m = matrix3d_float(n, n, 2);
+    }
     for (int i = 0; i < n; i++)
       for (int j = 0; j < n; j++)
         for (int k = 0; k < 2; k++) m[i][j][k] = o.m[i][j][k];
@@ -76,6 +81,11 @@ struct Rmat {
   explicit Rmat(int size) : n(size), m(matrix_float(size, size)) {}
   Rmat(const Rmat &o) : Rmat(o.n) { *this = o; }
   Rmat &operator=(const Rmat &o) {
+    if (o.n != n) {
+      free_matrix_float(m, n);
+      n = o.n;
+      m = matrix_float(n, n);
+    }
     for (int i = 0; i < n; i++)
       for (int j = 0; j < n; j++) m[i][j] = o.m[i][j];
     return *this;
@@ -116,11 +126,26 @@ inline double max_abs(const Dense &a) {
   return m;
 }
 
-// max |a - b| / max |b|.
+// ||a - b|| / ||b|| in the Frobenius norm.
 inline double rel_diff(const Dense &a, const Dense &b) {
-  double m = 0;
-  for (size_t i = 0; i < a.size(); i++) m = std::max(m, std::abs(a[i] - b[i]));
-  return m / max_abs(b);
+  double d = 0, r = 0;
+  for (size_t i = 0; i < a.size(); i++) d += std::norm(a[i] - b[i]), r += std::norm(b[i]);
+  return std::sqrt(d / r);
+}
+
+// Condition number (2-norm) of the n x n block at (r0, c0) of the n0 x n0
+// matrix a, from its singular values.
+inline double block_condition(const Dense &a, int n0, int r0, int c0, int n) {
+  std::vector<lapack_complex_double> l(n * n);
+  for (int i = 0; i < n; i++)
+    for (int j = 0; j < n; j++) {
+      const cd v = a[(r0 + i) * n0 + c0 + j];
+      std::memcpy((void *)&l[i * n + j], &v, sizeof v);
+    }
+  std::vector<double> s(n), superb(n);
+  LAPACKE_zgesvd(LAPACK_ROW_MAJOR, 'N', 'N', n, n, l.data(), n, s.data(), nullptr, 1, nullptr, 1,
+                 superb.data());
+  return s[0] / s[n - 1];
 }
 
 // A random unitary matrix (Gram-Schmidt on a Gaussian matrix); real
