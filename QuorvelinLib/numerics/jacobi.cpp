@@ -10,7 +10,9 @@
 // only when a rotation changes that element, so the mean of the moduli and
 // the pivot search read the very values that a recomputation would give.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -29,11 +31,62 @@ struct Decomposition {
   double lambda[kMaxN];
 };
 
-inline double modulus(double re, double im) { return std::sqrt(im * im + re * re); }
+// The pairs p < q of an N x N matrix in row order: pair e is (first[e],
+// second[e]); index(p, q) gives e back.
+template <int N>
+struct UpperPairs {
+  static constexpr int kCount = N * (N - 1) / 2;
+  int first[kCount], second[kCount];
+  constexpr UpperPairs() : first(), second() {
+    int e = 0;
+    for (int p = 0; p < N - 1; p++)
+      for (int q = p + 1; q < N; q++, e++) first[e] = p, second[e] = q;
+  }
+  static constexpr int index(int p, int q) { return p * (2 * N - p - 1) / 2 + q - p - 1; }
+};
+
+// The first of the largest values of v[Lo .. Hi-1] that exceed -1e-15 (a
+// NaN never does): its value in best and its index in at, or -1 when there
+// is none. A tree of comparisons in which the lower half wins ties, so that
+// it finds the index that a scan in order with a strict comparison finds.
+template <int Lo, int Hi>
+inline void first_largest(const double *v, double &best, int &at) {
+  if constexpr (Hi - Lo == 1) {
+    const bool valid = v[Lo] > -1e-15;
+    best = valid ? v[Lo] : -1e-15;
+    at = valid ? Lo : -1;
+  } else {
+    constexpr int Mid = (Lo + Hi) / 2;
+    double lo_best, hi_best;
+    int lo_at, hi_at;
+    first_largest<Lo, Mid>(v, lo_best, lo_at);
+    first_largest<Mid, Hi>(v, hi_best, hi_at);
+    const bool upper = hi_best > lo_best;
+    best = upper ? hi_best : lo_best;
+    at = upper ? hi_at : lo_at;
+  }
+}
+
+// v with its sign flipped when flip is set (exact, without a branch).
+inline double flip_sign(double v, bool flip) {
+  uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  b ^= (uint64_t)flip << 63;
+  std::memcpy(&v, &b, sizeof b);
+  return v;
+}
+
+// The squared modulus z.im^2 + z.re^2, whose square root is the modulus.
+inline double squared_modulus(double re, double im) { return im * im + re * re; }
 
 template <int N>
 void jacobi(Decomposition &z) {
-  double wre[N][N], wim[N][N], mod[N][N], d[N];
+  typedef UpperPairs<N> Pairs;
+  static constexpr Pairs pairs;
+  constexpr int kPairs = Pairs::kCount;
+  // W's strict upper triangle in cells p N + q; sq[e]: the squared modulus
+  // of W at pair e, kept up to date with W.
+  double wre[N * N], wim[N * N], sq[kPairs], d[N];
   double(&ere)[kMaxN][kMaxN] = z.ere;
   double(&eim)[kMaxN][kMaxN] = z.eim;
   for (int p = 0; p < N; p++) {
@@ -42,74 +95,87 @@ void jacobi(Decomposition &z) {
       ere[p][q] = p == q ? 1.0 : 0.0;
       eim[p][q] = 0.0;
       if (q > p) {
-        wre[p][q] = z.mre[p][q];
-        wim[p][q] = z.mim[p][q];
-        mod[p][q] = modulus(wre[p][q], wim[p][q]);
+        wre[p * N + q] = z.mre[p][q];
+        wim[p * N + q] = z.mim[p][q];
+        sq[Pairs::index(p, q)] = squared_modulus(z.mre[p][q], z.mim[p][q]);
       }
     }
   }
+  auto update = [&](int p, int q, double re, double im) {
+    wre[p * N + q] = re;
+    wim[p * N + q] = im;
+    sq[Pairs::index(p, q)] = squared_modulus(re, im);
+  };
+  const double pairs_twice = (double)(N * (N - 1));
 
   for (int pass = 1; pass < N * N * 1000; pass++) {
-    double sum = 0.0;
-    for (int p = 0; p < N - 1; p++)
-      for (int q = p + 1; q < N; q++) sum += 2.0 * mod[p][q];
-    if (sum / (double)(N * (N - 1)) < 1e-16) break;
-    const double thr = pass <= 3 ? 0.0 : 1e-17;
-    double max = -1e-15;
-    int P = -1, Q = -1;
-    for (int p = 0; p < N - 1; p++)
-      for (int q = p + 1; q < N; q++)
-        if (mod[p][q] > max) {
-          max = mod[p][q];
-          P = p;
-          Q = q;
+    // Pivot: the first of the largest moduli in row order that exceed
+    // -1e-15 (a NaN never does). The square root is monotonic, so the
+    // largest modulus is the root of the largest square; an earlier pair
+    // can share that modulus only if its square lies within a few units in
+    // the last place below, and only such pairs have their root taken.
+    double top;
+    int pivot;
+    first_largest<0, kPairs>(sq, top, pivot);
+    double max = pivot < 0 ? -1e-15 : std::sqrt(top);
+    if (pivot > 0) {
+      const double near = top * (1.0 - 0x1p-48);
+      uint64_t close = 0;
+      for (int e = 0; e < kPairs; e++) close |= (uint64_t)(sq[e] >= near) << e;
+      close &= ((uint64_t)1 << pivot) - 1;
+      while (close != 0) {
+        const int e = __builtin_ctzll(close);
+        if (std::sqrt(sq[e]) == max) {
+          pivot = e;
+          break;
         }
+        close &= close - 1;
+      }
+    }
+    // Stop test on the mean of 2 |W[p][q]| summed in row order. That sum is
+    // at least 2 max, so it is formed only when 2 max alone would pass.
+    if (!(2.0 * max / pairs_twice >= 1e-16)) {
+      double sum = 0.0;
+      for (int e = 0; e < kPairs; e++) sum += 2.0 * std::sqrt(sq[e]);
+      if (sum / pairs_twice < 1e-16) break;
+    }
     // No pivot (every modulus NaN) or none above the threshold: no later
     // pass can rotate either, as the threshold never falls.
-    if (P < 0 || !(mod[P][Q] > thr)) break;
+    const double thr = pass <= 3 ? 0.0 : 1e-17;
+    if (pivot < 0 || !(max > thr)) break;
+    const int P = pairs.first[pivot], Q = pairs.second[pivot];
 
-    const double are = wre[P][Q], aim = wim[P][Q];
+    const double are = wre[P * N + Q], aim = wim[P * N + Q];
     const double h = d[P] - d[Q];
-    const double a2 = mod[P][Q] * mod[P][Q];
+    const double a2 = max * max;
     const double r = std::sqrt(4.0 * a2 + h * h);
-    double g = h + r;
-    if (std::fabs(h - r) > std::fabs(h + r)) g = h - r;
+    // g = h - r where |h - r| > |h + r|, else h + r.
+    const double g = h + flip_sign(r, std::fabs(h - r) > std::fabs(h + r));
     const double c = std::fabs(g) / std::sqrt(4.0 * a2 + g * g);
     const double f = 2.0 * c / g;
     const double sre = f * are, sim = f * aim;
     const double t = c * c * (2.0 * a2 / g + g / 2.0);
     d[P] -= t;
     d[Q] += t;
-    wre[P][Q] = 0.0;
-    wim[P][Q] = 0.0;
-    mod[P][Q] = 0.0;
+    update(P, Q, 0.0, 0.0);
 
     for (int k = 0; k < P; k++) {  // x = W[k][P], y = W[k][Q]
-      const double xr = wre[k][P], xi = wim[k][P], yr = wre[k][Q], yi = wim[k][Q];
-      wre[k][P] = (xr * sre - xi * sim) - c * yr;
-      wim[k][P] = (xr * sim + xi * sre) - c * yi;
-      wre[k][Q] = c * xr + (yr * sre + yi * sim);
-      wim[k][Q] = c * xi + (yi * sre - yr * sim);
-      mod[k][P] = modulus(wre[k][P], wim[k][P]);
-      mod[k][Q] = modulus(wre[k][Q], wim[k][Q]);
+      const double xr = wre[k * N + P], xi = wim[k * N + P];
+      const double yr = wre[k * N + Q], yi = wim[k * N + Q];
+      update(k, P, (xr * sre - xi * sim) - c * yr, (xr * sim + xi * sre) - c * yi);
+      update(k, Q, c * xr + (yr * sre + yi * sim), c * xi + (yi * sre - yr * sim));
     }
     for (int k = P + 1; k < Q; k++) {  // x = W[P][k], y = W[k][Q]
-      const double xr = wre[P][k], xi = wim[P][k], yr = wre[k][Q], yi = wim[k][Q];
-      wre[P][k] = (xr * sre + xi * sim) - c * yr;
-      wim[P][k] = (xi * sre - xr * sim) + c * yi;
-      wre[k][Q] = c * xr + (yr * sre + yi * sim);
-      wim[k][Q] = (yi * sre - yr * sim) - c * xi;
-      mod[P][k] = modulus(wre[P][k], wim[P][k]);
-      mod[k][Q] = modulus(wre[k][Q], wim[k][Q]);
+      const double xr = wre[P * N + k], xi = wim[P * N + k];
+      const double yr = wre[k * N + Q], yi = wim[k * N + Q];
+      update(P, k, (xr * sre + xi * sim) - c * yr, (xi * sre - xr * sim) + c * yi);
+      update(k, Q, c * xr + (yr * sre + yi * sim), (yi * sre - yr * sim) - c * xi);
     }
     for (int k = Q + 1; k < N; k++) {  // x = W[P][k], y = W[Q][k]
-      const double xr = wre[P][k], xi = wim[P][k], yr = wre[Q][k], yi = wim[Q][k];
-      wre[P][k] = (xr * sre + xi * sim) - c * yr;
-      wim[P][k] = (xi * sre - xr * sim) - c * yi;
-      wre[Q][k] = c * xr + (yr * sre - yi * sim);
-      wim[Q][k] = c * xi + (yr * sim + yi * sre);
-      mod[P][k] = modulus(wre[P][k], wim[P][k]);
-      mod[Q][k] = modulus(wre[Q][k], wim[Q][k]);
+      const double xr = wre[P * N + k], xi = wim[P * N + k];
+      const double yr = wre[Q * N + k], yi = wim[Q * N + k];
+      update(P, k, (xr * sre + xi * sim) - c * yr, (xi * sre - xr * sim) - c * yi);
+      update(Q, k, c * xr + (yr * sre - yi * sim), c * xi + (yr * sim + yi * sre));
     }
     for (int k = 0; k < N; k++) {  // x = E[k][P], y = E[k][Q]
       const double xr = ere[k][P], xi = eim[k][P], yr = ere[k][Q], yi = eim[k][Q];
@@ -120,15 +186,19 @@ void jacobi(Decomposition &z) {
     }
   }
 
-  for (int k = 0; k < N; k++) {
-    double l = 0.0;
-    for (int i = 0; i < N; i++)
-      for (int j = 0; j < N; j++) {
-        l += (z.mre[i][j] * ere[j][k] - z.mim[i][j] * eim[j][k]) * ere[i][k];
-        l += (z.mim[i][j] * ere[j][k] + z.mre[i][j] * eim[j][k]) * eim[i][k];
+  // lambda[k] accumulated over i, then j, in that order for every k (the
+  // columns side by side).
+  double l[N] = {};
+  for (int i = 0; i < N; i++)
+    for (int j = 0; j < N; j++) {
+      const double mr = z.mre[i][j], mi = z.mim[i][j];
+      for (int k = 0; k < N; k++) {
+        l[k] += (mr * ere[j][k] - mi * eim[j][k]) * ere[i][k];
+        l[k] += (mi * ere[j][k] + mr * eim[j][k]) * eim[i][k];
       }
-    z.lambda[k] = z.finite ? l : std::numeric_limits<double>::quiet_NaN();
-  }
+    }
+  for (int k = 0; k < N; k++)
+    z.lambda[k] = z.finite ? l[k] : std::numeric_limits<double>::quiet_NaN();
   for (int p = 0; p < N; p++)
     for (int q = p + 1; q < N; q++)
       if (z.lambda[q] > z.lambda[p]) {
