@@ -27,7 +27,7 @@ constexpr int kMaxN = 9;
 struct Decomposition {
   double mre[kMaxN][kMaxN], mim[kMaxN][kMaxN];
   bool finite;
-  double ere[kMaxN][kMaxN], eim[kMaxN][kMaxN];
+  double vre[kMaxN][kMaxN], vim[kMaxN][kMaxN];  // [k][i]: component i of column k
   double lambda[kMaxN];
 };
 
@@ -45,28 +45,6 @@ struct UpperPairs {
   static constexpr int index(int p, int q) { return p * (2 * N - p - 1) / 2 + q - p - 1; }
 };
 
-// The first of the largest values of v[Lo .. Hi-1] that exceed -1e-15 (a
-// NaN never does): its value in best and its index in at, or -1 when there
-// is none. A tree of comparisons in which the lower half wins ties, so that
-// it finds the index that a scan in order with a strict comparison finds.
-template <int Lo, int Hi>
-inline void first_largest(const double *v, double &best, int &at) {
-  if constexpr (Hi - Lo == 1) {
-    const bool valid = v[Lo] > -1e-15;
-    best = valid ? v[Lo] : -1e-15;
-    at = valid ? Lo : -1;
-  } else {
-    constexpr int Mid = (Lo + Hi) / 2;
-    double lo_best, hi_best;
-    int lo_at, hi_at;
-    first_largest<Lo, Mid>(v, lo_best, lo_at);
-    first_largest<Mid, Hi>(v, hi_best, hi_at);
-    const bool upper = hi_best > lo_best;
-    best = upper ? hi_best : lo_best;
-    at = upper ? hi_at : lo_at;
-  }
-}
-
 // v with its sign flipped when flip is set (exact, without a branch).
 inline double flip_sign(double v, bool flip) {
   uint64_t b;
@@ -76,8 +54,13 @@ inline double flip_sign(double v, bool flip) {
   return v;
 }
 
-// The squared modulus z.im^2 + z.re^2, whose square root is the modulus.
-inline double squared_modulus(double re, double im) { return im * im + re * re; }
+// The squared modulus z.im^2 + z.re^2, whose square root is the modulus; -1
+// for NaN, so that a scan for the largest value passes over it just as it
+// passes over a NaN modulus (and its root is NaN again).
+inline double squared_modulus(double re, double im) {
+  const double q = im * im + re * re;
+  return q == q ? q : -1.0;
+}
 
 template <int N>
 void jacobi(Decomposition &z) {
@@ -87,13 +70,15 @@ void jacobi(Decomposition &z) {
   // W's strict upper triangle in cells p N + q; sq[e]: the squared modulus
   // of W at pair e, kept up to date with W.
   double wre[N * N], wim[N * N], sq[kPairs], d[N];
-  double(&ere)[kMaxN][kMaxN] = z.ere;
-  double(&eim)[kMaxN][kMaxN] = z.eim;
+  // E, the product of the rotations, held by columns: column k of E in
+  // vre[k], vim[k].
+  double(&vre)[kMaxN][kMaxN] = z.vre;
+  double(&vim)[kMaxN][kMaxN] = z.vim;
   for (int p = 0; p < N; p++) {
     d[p] = z.mre[p][p];
     for (int q = 0; q < N; q++) {
-      ere[p][q] = p == q ? 1.0 : 0.0;
-      eim[p][q] = 0.0;
+      vre[p][q] = p == q ? 1.0 : 0.0;
+      vim[p][q] = 0.0;
       if (q > p) {
         wre[p * N + q] = z.mre[p][q];
         wim[p * N + q] = z.mim[p][q];
@@ -107,34 +92,36 @@ void jacobi(Decomposition &z) {
     sq[Pairs::index(p, q)] = squared_modulus(re, im);
   };
   const double pairs_twice = (double)(N * (N - 1));
+  // 2 max at or above this bound gives a mean of at least 1e-16 after its
+  // rounding.
+  const double stop_bound = 1e-16 * pairs_twice * (1.0 + 1e-12);
 
   for (int pass = 1; pass < N * N * 1000; pass++) {
     // Pivot: the first of the largest moduli in row order that exceed
     // -1e-15 (a NaN never does). The square root is monotonic, so the
-    // largest modulus is the root of the largest square; an earlier pair
-    // can share that modulus only if its square lies within a few units in
-    // the last place below, and only such pairs have their root taken.
-    double top;
-    int pivot;
-    first_largest<0, kPairs>(sq, top, pivot);
+    // largest modulus is the root of the largest square (the squares are 0
+    // or more, or -1); an earlier pair can share that modulus only if its
+    // square lies within a few units in the last place below, and only such
+    // pairs have their root taken.
+    double top = -1e-15, before = -1e-15;  // before: the largest ahead of the pivot
+    int pivot = -1;
+    for (int e = 0; e < kPairs; e++) {
+      const bool greater = sq[e] > top;
+      before = greater ? top : before;
+      top = greater ? sq[e] : top;
+      pivot = greater ? e : pivot;
+    }
     double max = pivot < 0 ? -1e-15 : std::sqrt(top);
-    if (pivot > 0) {
-      const double near = top * (1.0 - 0x1p-48);
-      uint64_t close = 0;
-      for (int e = 0; e < kPairs; e++) close |= (uint64_t)(sq[e] >= near) << e;
-      close &= ((uint64_t)1 << pivot) - 1;
-      while (close != 0) {
-        const int e = __builtin_ctzll(close);
-        if (std::sqrt(sq[e]) == max) {
+    if (before >= top * (1.0 - 0x1p-48)) {
+      for (int e = 0; e < pivot; e++)
+        if (sq[e] >= 0.0 && std::sqrt(sq[e]) == max) {
           pivot = e;
           break;
         }
-        close &= close - 1;
-      }
     }
     // Stop test on the mean of 2 |W[p][q]| summed in row order. That sum is
-    // at least 2 max, so it is formed only when 2 max alone would pass.
-    if (!(2.0 * max / pairs_twice >= 1e-16)) {
+    // at least 2 max, so it is formed only when 2 max alone might pass.
+    if (!(2.0 * max >= stop_bound)) {
       double sum = 0.0;
       for (int e = 0; e < kPairs; e++) sum += 2.0 * std::sqrt(sq[e]);
       if (sum / pairs_twice < 1e-16) break;
@@ -178,16 +165,19 @@ void jacobi(Decomposition &z) {
       update(Q, k, c * xr + (yr * sre - yi * sim), c * xi + (yr * sim + yi * sre));
     }
     for (int k = 0; k < N; k++) {  // x = E[k][P], y = E[k][Q]
-      const double xr = ere[k][P], xi = eim[k][P], yr = ere[k][Q], yi = eim[k][Q];
-      ere[k][P] = (xr * sre - xi * sim) - c * yr;
-      eim[k][P] = (xr * sim + xi * sre) - c * yi;
-      ere[k][Q] = c * xr + (yr * sre + yi * sim);
-      eim[k][Q] = c * xi + (yi * sre - yr * sim);
+      const double xr = vre[P][k], xi = vim[P][k], yr = vre[Q][k], yi = vim[Q][k];
+      vre[P][k] = (xr * sre - xi * sim) - c * yr;
+      vim[P][k] = (xr * sim + xi * sre) - c * yi;
+      vre[Q][k] = c * xr + (yr * sre + yi * sim);
+      vim[Q][k] = c * xi + (yi * sre - yr * sim);
     }
   }
 
   // lambda[k] accumulated over i, then j, in that order for every k (the
   // columns side by side).
+  double ere[N][N], eim[N][N];
+  for (int i = 0; i < N; i++)
+    for (int k = 0; k < N; k++) ere[i][k] = vre[k][i], eim[i][k] = vim[k][i];
   double l[N] = {};
   for (int i = 0; i < N; i++)
     for (int j = 0; j < N; j++) {
@@ -204,8 +194,8 @@ void jacobi(Decomposition &z) {
       if (z.lambda[q] > z.lambda[p]) {
         std::swap(z.lambda[p], z.lambda[q]);
         for (int i = 0; i < N; i++) {
-          std::swap(ere[i][p], ere[i][q]);
-          std::swap(eim[i][p], eim[i][q]);
+          std::swap(vre[p][i], vre[q][i]);
+          std::swap(vim[p][i], vim[q][i]);
         }
       }
 }
@@ -218,8 +208,8 @@ void decompose(int n, Decomposition &z) {
       if (!std::isfinite(z.mre[i][j]) || !std::isfinite(z.mim[i][j])) z.finite = false;
   switch (n) {
     case 1:
-      z.ere[0][0] = 1.0;
-      z.eim[0][0] = 0.0;
+      z.vre[0][0] = 1.0;
+      z.vim[0][0] = 0.0;
       z.lambda[0] = z.finite ? z.mre[0][0] : std::numeric_limits<double>::quiet_NaN();
       break;
     case 2: jacobi<2>(z); break;
@@ -253,8 +243,8 @@ void Diagonalisation(int n, float ***M, float ***V, float *lambda) {
   for (int k = 0; k < n; k++) {
     lambda[k] = (float)z.lambda[k];
     for (int i = 0; i < n; i++) {
-      V[i][k][0] = (float)z.ere[i][k];
-      V[i][k][1] = (float)z.eim[i][k];
+      V[i][k][0] = (float)z.vre[k][i];
+      V[i][k][1] = (float)z.vim[k][i];
     }
   }
 }
@@ -270,8 +260,8 @@ void cplx_diag_mat6(cplx **M, cplx **V, float *lambda) {
   for (int k = 0; k < 6; k++) {
     lambda[k] = (float)z.lambda[k];
     for (int i = 0; i < 6; i++) {
-      V[i][k].re = (float)z.ere[i][k];
-      V[i][k].im = (float)z.eim[i][k];
+      V[i][k].re = (float)z.vre[k][i];
+      V[i][k].im = (float)z.vim[k][i];
     }
   }
 }

@@ -171,6 +171,26 @@ TEST(Jacobi, EqualsItsPassesAndRotationsBitForBit) {
         }
 }
 
+// Two off-diagonal elements of one modulus whose squares differ in the last
+// place: the first of them is the pivot.
+TEST(Jacobi, EqualModuliOfUnequalSquaresPickTheFirst) {
+  const float c = 1.0f + 0x1p-23f, tiny = 0x1p-26f;
+  ASSERT_NE((double)c * c, (double)c * c + (double)tiny * tiny);
+  ASSERT_EQ(std::sqrt((double)c * c), std::sqrt((double)tiny * tiny + (double)c * c));
+  for (int n : {3, 5}) {
+    Cmat m(n);
+    for (int k = 0; k < n; k++) m.set(k, k, 4.0 + k);
+    m.set(0, 1, cd(c, 0));
+    m.set(1, 0, cd(c, 0));
+    m.set(0, 2, cd(c, tiny));
+    m.set(2, 0, cd(c, -tiny));
+    Eigen got = diagonalise(m), want(n);
+    t_diagonalisation(n, m, want.v, want.lambda.data());
+    EXPECT_EQ(got.v.all_bits(), want.v.all_bits());
+    for (int k = 0; k < n; k++) EXPECT_EQ(bits(got.lambda[k]), bits(want.lambda[k]));
+  }
+}
+
 TEST(Jacobi, AgreesWithZheev) {
   std::mt19937 rng(29);
   for (int n = 2; n <= 9; n++)
