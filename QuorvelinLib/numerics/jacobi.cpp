@@ -27,7 +27,8 @@ constexpr int kMaxN = 9;
 struct Decomposition {
   double mre[kMaxN][kMaxN], mim[kMaxN][kMaxN];
   bool finite;
-  double vre[kMaxN][kMaxN], vim[kMaxN][kMaxN];  // [k][i]: component i of column k
+  // [k][i]: component i of column k, rows padded to an even length.
+  double vre[kMaxN][kMaxN + 1], vim[kMaxN][kMaxN + 1];
   double lambda[kMaxN];
 };
 
@@ -37,13 +38,23 @@ template <int N>
 struct UpperPairs {
   static constexpr int kCount = N * (N - 1) / 2;
   int first[kCount], second[kCount];
-  constexpr UpperPairs() : first(), second() {
+  int of_cell[N * N];  // pair of cell p N + q, p < q
+  constexpr UpperPairs() : first(), second(), of_cell() {
     int e = 0;
     for (int p = 0; p < N - 1; p++)
-      for (int q = p + 1; q < N; q++, e++) first[e] = p, second[e] = q;
+      for (int q = p + 1; q < N; q++, e++) first[e] = p, second[e] = q, of_cell[p * N + q] = e;
   }
   static constexpr int index(int p, int q) { return p * (2 * N - p - 1) / 2 + q - p - 1; }
 };
+
+// Two doubles side by side, each lane computed as its scalar would be.
+typedef double Lanes __attribute__((vector_size(16)));
+inline Lanes load(const double *p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store(double *p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 
 // v with its sign flipped when flip is set (exact, without a branch).
 inline double flip_sign(double v, bool flip) {
@@ -54,13 +65,8 @@ inline double flip_sign(double v, bool flip) {
   return v;
 }
 
-// The squared modulus z.im^2 + z.re^2, whose square root is the modulus; -1
-// for NaN, so that a scan for the largest value passes over it just as it
-// passes over a NaN modulus (and its root is NaN again).
-inline double squared_modulus(double re, double im) {
-  const double q = im * im + re * re;
-  return q == q ? q : -1.0;
-}
+// The squared modulus z.im^2 + z.re^2, whose square root is the modulus.
+inline double squared_modulus(double re, double im) { return im * im + re * re; }
 
 template <int N>
 void jacobi(Decomposition &z) {
@@ -72,10 +78,11 @@ void jacobi(Decomposition &z) {
   double wre[N * N], wim[N * N], sq[kPairs], d[N];
   // E, the product of the rotations, held by columns: column k of E in
   // vre[k], vim[k].
-  double(&vre)[kMaxN][kMaxN] = z.vre;
-  double(&vim)[kMaxN][kMaxN] = z.vim;
+  double(&vre)[kMaxN][kMaxN + 1] = z.vre;
+  double(&vim)[kMaxN][kMaxN + 1] = z.vim;
   for (int p = 0; p < N; p++) {
     d[p] = z.mre[p][p];
+    vre[p][N] = vim[p][N] = 0.0;
     for (int q = 0; q < N; q++) {
       vre[p][q] = p == q ? 1.0 : 0.0;
       vim[p][q] = 0.0;
@@ -89,7 +96,7 @@ void jacobi(Decomposition &z) {
   auto update = [&](int p, int q, double re, double im) {
     wre[p * N + q] = re;
     wim[p * N + q] = im;
-    sq[Pairs::index(p, q)] = squared_modulus(re, im);
+    sq[pairs.of_cell[p * N + q]] = squared_modulus(re, im);
   };
   const double pairs_twice = (double)(N * (N - 1));
   // 2 max at or above this bound gives a mean of at least 1e-16 after its
@@ -99,10 +106,9 @@ void jacobi(Decomposition &z) {
   for (int pass = 1; pass < N * N * 1000; pass++) {
     // Pivot: the first of the largest moduli in row order that exceed
     // -1e-15 (a NaN never does). The square root is monotonic, so the
-    // largest modulus is the root of the largest square (the squares are 0
-    // or more, or -1); an earlier pair can share that modulus only if its
-    // square lies within a few units in the last place below, and only such
-    // pairs have their root taken.
+    // largest modulus is the root of the largest square; an earlier pair
+    // can share that modulus only if its square lies within a few units in
+    // the last place below, and only then are the roots compared.
     double top = -1e-15, before = -1e-15;  // before: the largest ahead of the pivot
     int pivot = -1;
     for (int e = 0; e < kPairs; e++) {
@@ -164,12 +170,16 @@ void jacobi(Decomposition &z) {
       update(P, k, (xr * sre + xi * sim) - c * yr, (xi * sre - xr * sim) - c * yi);
       update(Q, k, c * xr + (yr * sre - yi * sim), c * xi + (yr * sim + yi * sre));
     }
-    for (int k = 0; k < N; k++) {  // x = E[k][P], y = E[k][Q]
-      const double xr = vre[P][k], xi = vim[P][k], yr = vre[Q][k], yi = vim[Q][k];
-      vre[P][k] = (xr * sre - xi * sim) - c * yr;
-      vim[P][k] = (xr * sim + xi * sre) - c * yi;
-      vre[Q][k] = c * xr + (yr * sre + yi * sim);
-      vim[Q][k] = c * xi + (yi * sre - yr * sim);
+    // x = E[k][P], y = E[k][Q] for every row k, two rows at a time (the
+    // same operations on each lane; the rows are padded to an even count).
+    const Lanes vsre = {sre, sre}, vsim = {sim, sim}, vc = {c, c};
+    for (int k = 0; k < N; k += 2) {
+      const Lanes xr = load(&vre[P][k]), xi = load(&vim[P][k]);
+      const Lanes yr = load(&vre[Q][k]), yi = load(&vim[Q][k]);
+      store(&vre[P][k], (xr * vsre - xi * vsim) - vc * yr);
+      store(&vim[P][k], (xr * vsim + xi * vsre) - vc * yi);
+      store(&vre[Q][k], vc * xr + (yr * vsre + yi * vsim));
+      store(&vim[Q][k], vc * xi + (yi * vsre - yr * vsim));
     }
   }
 
