@@ -6,9 +6,11 @@
 // columns become the eigenvectors. The eigenvalues are recomputed at the end
 // as Re(e^H M e) from the input matrix and sorted in descending order.
 //
-// The modulus of every upper element of W is kept beside it and recomputed
-// only when a rotation changes that element, so the mean of the moduli and
-// the pivot search read the very values that a recomputation would give.
+// The squared modulus of every upper element of W is kept beside it and
+// recomputed only when a rotation changes that element; the pivot search
+// and the stop test take their moduli from it (roots of the same squares,
+// so the very values that a recomputation would give), the roots of all
+// elements only where the stop test could hold.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
