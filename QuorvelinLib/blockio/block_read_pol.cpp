@@ -130,8 +130,8 @@ void check_reader(const char *reader, const Block &b) {
 }
 
 // Stream k of a set of complex streams, read into _MC_in row `row`.
-Stream channel_stream(FILE *f, int row, const Block &b) {
-  return Stream{f, _MC_in[row], (int64_t)b.Ncol * 8, 0};
+Stream channel_stream(FILE *f, int row, const Block &b, int id = -1) {
+  return Stream{f, _MC_in[row], (int64_t)b.Ncol * 8, 0, id};
 }
 
 // ---- Walks -------------------------------------------------------------------
@@ -264,7 +264,7 @@ struct ComplexSet {
   ComplexSet(FILE **streams, const Complex &key, const Block &b) {
     bool used[4] = {false, false, false, false};
     for (int m = 0; m < key.channels; ++m) {
-      read[n_read] = channel_stream(streams[key.stream[m]], n_read, b);
+      read[n_read] = channel_stream(streams[key.stream[m]], n_read, b, key.stream[m]);
       ++n_read;
       used[key.stream[m]] = true;
     }

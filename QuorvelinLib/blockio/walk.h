@@ -86,7 +86,8 @@ struct Stream {
   FILE *file;
   void *row;
   int64_t row_bytes;
-  int64_t zero_rows;  // rows before the file start still to deliver (set by walk_start)
+  int64_t zero_rows;  // rows above the sub-window still to deliver (set by walk_start)
+  int id = -1;        // stream number in messages (-1: its place in the walk)
 };
 
 // Start of a block: block 0 moves every stream Off_lig rows on (a stream
