@@ -286,14 +286,16 @@ int read_batch(const Block &b, Stream *s, int n, const AveragingStore &st, int k
         const size_t kept = partial - partial % 4;
         memset((char *)rows[j + whole] + kept, 0, bytes - kept);
         for (int r = j + whole + 1; r < end; ++r) memset(rows[r], 0, bytes);
-        for (int r = j + whole; r < end; ++r)
-          if (kind[r] == kRowData) {
-            if (r < missing) {
-              missing = r;
-              *who = sm.id >= 0 ? sm.id : m;
-            }
-            break;
+        int lacking = end;  // first data row that the file does not hold
+        for (int r = j + whole; r < end && lacking == end; ++r)
+          if (kind[r] == kRowData) lacking = r;
+        if (lacking < end) {
+          if (lacking < missing) {
+            missing = lacking;
+            *who = sm.id >= 0 ? sm.id : m;
           }
+          break;  // the run ends there
+        }
         if (qvl_seek64(sm.file, (int64_t)(end - j) * (int64_t)bytes - got, SEEK_CUR) != 0)
           refuse(kReadFailed, "cannot move the stream of block %d past its end", b.Nb);
       }
