@@ -337,7 +337,7 @@ void box_mean_ring(const AveragingStore &st, int nplanes, const Block &b, float 
                    int count);
 
 // Rows of the set read at once, at most.
-constexpr int kAveragingBatch = 64;
+constexpr int kAveragingBatch = 32;
 
 // Reads at offsets, for streams whose files allow it (qvl_can_read_at): the
 // offsets of the batch's rows are planned first, on the calling thread, and
