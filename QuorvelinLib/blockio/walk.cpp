@@ -567,12 +567,23 @@ void box_mean_lanes(Rows rows, int L, int C, int ncol, int width, int p0, int np
             }
             m[rr][v][l] = x;
           }
+    // Out four columns at a time: the four lanes of four columns turned into
+    // four columns of each of the four planes.
     const int len = c1 - c0;
     for (int rr = 0; rr < nr; ++rr)
-      for (int p = 0; p < np; ++p) {
-        float *__restrict dst = M[p0 + p][i0 + rr] + c0;
-        const float *src = (const float *)&tile[0][rr][p / kLanes] + p % kLanes;
-        for (int t = 0; t < len; ++t) dst[t] = src[t * RR * NV * kLanes];
+      for (int v = 0; v < NV; ++v) {
+        const int lanes = np - v * kLanes < kLanes ? np - v * kLanes : kLanes;
+        if (lanes <= 0) break;
+        float *dst[kLanes];
+        for (int l = 0; l < lanes; ++l) dst[l] = M[p0 + v * kLanes + l][i0 + rr] + c0;
+        int t = 0;
+        for (; t + kLanes <= len; t += kLanes) {
+          const v4f a0 = tile[t][rr][v], a1 = tile[t + 1][rr][v], a2 = tile[t + 2][rr][v],
+                    a3 = tile[t + 3][rr][v];
+          for (int l = 0; l < lanes; ++l) store4(dst[l] + t, v4f{a0[l], a1[l], a2[l], a3[l]});
+        }
+        for (; t < len; ++t)
+          for (int l = 0; l < lanes; ++l) dst[l][t] = tile[t][rr][v][l];
       }
   }
 }
