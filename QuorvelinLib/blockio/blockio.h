@@ -137,7 +137,8 @@ int read_block_matrix_cmplx(FILE *stream, float **M, int Nb, int NbBlock, int Nl
  * ends the process; a stream that the key never reads may be short). The
  * padded readers and the copying branch read each file row into _MC_in (row
  * k for the k-th stream read); the window means read the rows of a batch
- * into storage of their own (up to 48 MB a call, released before return),
+ * into storage of their own (48 MB a call, or the window and one row more
+ * when the window alone is larger; released before return),
  * by the threads of the team where the files allow reads at offsets.
  * PolTypeOut is compared as a whole string.
  *
