@@ -318,8 +318,11 @@ int read_batch(const Block &b, Stream *s, int n, const AveragingStore &st, int k
 }
 
 bool can_read_at(const Stream *s, int n) {
-  for (int m = 0; m < n; ++m)
+  for (int m = 0; m < n; ++m) {
     if (!qvl_can_read_at(s[m].file)) return false;
+    for (int k = 0; k < m; ++k)
+      if (s[k].file == s[m].file) return false;
+  }
   return true;
 }
 

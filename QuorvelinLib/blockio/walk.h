@@ -284,11 +284,12 @@ void write_rows(FILE *f, T *const *M, int nrow, int64_t items, int row_off, int6
 
 // ---- Averaging walk: implementation ------------------------------------
 //
-// The rows of the set are read a batch at a time (several rows of a stream
-// a call), converted into a ring of window rows by the team of threads, one
-// row an iteration, and the batch's output rows are then formed by the team,
-// one row an iteration (static schedule: every row is computed alone, so the
-// result is the same for any number of threads). Progress lines come in the
+// The rows of the set are read a batch at a time (by the team at their
+// offsets, or several rows of a stream a call), converted into a ring of
+// window rows by the team of threads, one row an iteration, and the batch's
+// output rows are then formed by the team, eight rows and four planes an
+// iteration (static schedule: every row is computed alone, so the result is
+// the same for any number of threads). Progress lines come in the
 // order of the output rows, each before the failure of a row that the file
 // does not hold when the row-by-row walk would have printed it first.
 
@@ -340,7 +341,8 @@ void box_mean_ring(const AveragingStore &st, int nplanes, const Block &b, float 
 // Rows of the set read at once, at most.
 constexpr int kAveragingBatch = 64;
 
-// Reads at offsets, for streams whose files allow it (qvl_can_read_at): the
+// Reads at offsets, for streams whose files allow it (qvl_can_read_at; a
+// file given twice is read in order instead, as the row-by-row walk does): the
 // offsets of the batch's rows are planned first, on the calling thread, and
 // the streams moved past them (at[m * batch + j]: offset of row j of stream
 // m, -1 for a zero row); the team then reads row j of every stream in the
