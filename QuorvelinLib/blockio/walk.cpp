@@ -2,8 +2,13 @@
 // with the checked row reads and writes that every reader and writer uses.
 #include "QuorvelinLib/blockio/walk.h"
 
+#include <limits.h>
+#include <math.h>
 #include <stdarg.h>
 #include <string.h>
+
+#include <array>
+#include <utility>
 
 #include "QuorvelinLib/core/core.h"
 #include "QuorvelinLib/platform/platform.h"
@@ -70,10 +75,12 @@ void walk_start(const Block &b, Stream *s, int n) {
     const int64_t pos = qvl_tell64(s[k].file);
     if (pos < 0) refuse(kReadFailed, "cannot locate the stream of block %d", b.Nb);
     int64_t target = pos - back;
-    if (target < 0) {
+    const int64_t first = (int64_t)b.Off_lig * s[k].row_bytes;
+    if (target < first && s[k].row_bytes > 0) {
       // Earlier blocks were shorter than the window's half height: the rows
-      // before the file start are margin rows, delivered as zeros.
-      s[k].zero_rows = (-target + s[k].row_bytes - 1) / s[k].row_bytes;
+      // above the sub-window's first row (and before the file start) are
+      // margin rows, zero as in block 0; the stream moves past them.
+      s[k].zero_rows = (first - target + s[k].row_bytes - 1) / s[k].row_bytes;
       target += s[k].zero_rows * s[k].row_bytes;
     }
     if (qvl_seek64(s[k].file, target, SEEK_SET) != 0)
@@ -93,8 +100,8 @@ void walk_read(const Block &b, Stream *s, int n, bool data, int out_row) {
     const size_t got = st.zero_rows > 0 ? 0 : read_bytes(st.file, st.row, bytes, "(block stream)");
     if (got == bytes) continue;
     if (data)
-      refuse(kFileTooShort, "(block stream %d) block %d needs a row that the file does not hold, output row %d", k,
-             b.Nb, out_row);
+      refuse(kFileTooShort, "(block stream %d) block %d needs a row that the file does not hold, output row %d",
+             st.id >= 0 ? st.id : k, b.Nb, out_row);
     // A margin row past the end of the file: its missing samples are zero
     // and the stream moves on by a whole row all the same.
     const size_t kept = got - got % 4;
@@ -134,6 +141,479 @@ size_t read_bytes(FILE *f, void *dst, size_t bytes, const char *who) {
 
 void write_bytes(FILE *f, const void *src, size_t bytes, const char *who) {
   if (fwrite(src, 1, bytes, f) != bytes) edit_error(kWriteFailed, who);
+}
+
+void require_window(const char *reader, float ***window, int nplanes, const Block &b) {
+  if (window == nullptr) refuse("Scratch row not allocated : ", "_MF_in for %s", reader);
+  if (window != g_made.mf) return;
+  const int64_t cols = (int64_t)b.Sub_Ncol + b.NwinC;
+  if (g_made.npolar < nplanes || g_made.nwinl < b.NwinL || g_made.mf_cols < cols)
+    refuse("Averaging window smaller than the reader needs : ",
+           "%s needs %d planes of %d rows of %lld floats, _MF_in holds %lld planes of %lld rows "
+           "of %lld floats (init_matrix_block with other extents)",
+           reader, nplanes, b.NwinL, (long long)cols, (long long)g_made.npolar,
+           (long long)g_made.nwinl, (long long)g_made.mf_cols);
+}
+
+// n = NwinL * NwinC as an int, converted to float32.
+static float window_count(const Block &b) { return (float)(int)((int64_t)b.NwinL * b.NwinC); }
+
+RowKind padded_row_kind(const Block &b, int k) {
+  const int j = k - b.hL();  // data row
+  if (j < 0) return b.Nb == 0 ? kRowZero : kRowMargin;
+  if (j < b.NligBlock) return kRowData;
+  return b.last() ? kRowZero : kRowMargin;
+}
+
+// Memory that one averaging walk may take for its batches of rows.
+constexpr int64_t kAveragingBytes = 48 << 20;
+
+namespace {
+
+// Four float32 lanes (GCC and Clang vector extensions): each operation is
+// the float32 operation of every lane, with the same rounding.
+typedef float v4f __attribute__((vector_size(16)));
+typedef int v4i __attribute__((vector_size(16)));
+
+inline v4f load4(const float *p) {
+  v4f v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store4(float *p, v4f v) { memcpy(p, &v, sizeof v); }
+
+// Planes of a pixel read at once by the ring's kernel (one vector), and the
+// output rows that it forms side by side: enough independent chains of
+// additions for the processor to overlap.
+constexpr int kLanes = 4;
+constexpr int kRowsAtOnce = 8;
+
+int plane_vectors(int nplanes) { return (nplanes + kLanes - 1) / kLanes; }
+
+}  // namespace
+
+AveragingStore averaging_store(const Block &b, Stream *s, int n, int nplanes) {
+  const int64_t width = (int64_t)b.Sub_Ncol + b.NwinC;
+  const int64_t stride = (int64_t)plane_vectors(nplanes) * kLanes;  // floats of a pixel
+  const int64_t ring_row = width * stride * 4, planar_row = (int64_t)nplanes * width * 4;
+  int64_t stream_bytes = 0, widest = 0;
+  for (int m = 0; m < n; ++m) {
+    if (s[m].row_bytes < 0 || s[m].row_bytes % 4 != 0 || s[m].row_bytes / 4 > INT_MAX)
+      refuse("Stream rows that no scratch row can hold : ", "%lld bytes a row",
+             (long long)s[m].row_bytes);
+    stream_bytes += s[m].row_bytes;
+    widest = s[m].row_bytes / 4 > widest ? s[m].row_bytes / 4 : widest;
+  }
+  if (width * stride > INT_MAX)
+    refuse("Window rows beyond the int range : ", "%lld columns of %d planes", (long long)width,
+           nplanes);
+  // Rows a batch: as many as the memory allows, at most kAveragingBatch.
+  const int64_t per_row = ring_row + planar_row + stream_bytes;
+  int64_t batch = (kAveragingBytes - (int64_t)(b.NwinL - 1) * ring_row) / (per_row > 0 ? per_row : 1);
+  if (batch > kAveragingBatch) batch = kAveragingBatch;
+  if (batch < 1) batch = 1;
+  AveragingStore st;
+  st.batch = (int)batch;
+  st.ring_rows = st.batch + b.NwinL - 1;
+  st.vectors = plane_vectors(nplanes);
+  st.ring = matrix_float(st.ring_rows, (int)(width * stride));
+  st.planar = matrix3d_float(nplanes, st.batch, (int)width);
+  st.rows = matrix_float(n * st.batch, (int)widest);
+  st.rows_at_once = kRowsAtOnce;
+  // A stream without a scratch row of its own skips with the batch's.
+  for (int m = 0; m < n; ++m)
+    if (s[m].row == nullptr) s[m].row = st.rows[m * st.batch];
+  return st;
+}
+
+void release_averaging_store(AveragingStore &st, Stream *s, int n, int nplanes) {
+  for (int m = 0; m < n; ++m)
+    if (s[m].row == st.rows[m * st.batch]) s[m].row = nullptr;
+  free_matrix_float(st.rows, n * st.batch);
+  free_matrix3d_float(st.planar, nplanes, st.batch);
+  free_matrix_float(st.ring, st.ring_rows);
+}
+
+void planar_margins(const AveragingStore &st, int j, int nplanes, const Block &b) {
+  const int width = b.Sub_Ncol + b.NwinC;
+  for (int p = 0; p < nplanes; ++p) zero_margins(st.planar[p][j], b.hC(), b.Sub_Ncol, width);
+}
+
+void ring_store(const AveragingStore &st, int j, int k, bool zero, int nplanes, const Block &b) {
+  const int width = b.Sub_Ncol + b.NwinC;
+  float *__restrict row = st.ring[k % st.ring_rows];
+  if (zero) {
+    memset(row, 0, (size_t)width * st.vectors * kLanes * sizeof(float));
+    return;
+  }
+  // Four planes and four columns at a time: divided by n, then turned from
+  // plane rows into pixels. Lanes past the last plane hold 0.
+  const float n = window_count(b);
+  const v4f n4 = {n, n, n, n}, zero4 = {0.0f, 0.0f, 0.0f, 0.0f};
+  for (int v = 0; v < st.vectors; ++v) {
+    const int p = v * kLanes;
+    float *__restrict dst = row + (int64_t)v * width * kLanes;
+    const float *src[kLanes];
+    for (int l = 0; l < kLanes; ++l) src[l] = p + l < nplanes ? st.planar[p + l][j] : nullptr;
+    int q = 0;
+    for (; q + kLanes <= width; q += kLanes) {
+      v4f r[kLanes];
+      for (int l = 0; l < kLanes; ++l) r[l] = src[l] ? load4(src[l] + q) / n4 : zero4;
+      for (int t = 0; t < kLanes; ++t) {
+        const v4f px = {r[0][t], r[1][t], r[2][t], r[3][t]};
+        store4(dst + (int64_t)(q + t) * kLanes, px);
+      }
+    }
+    for (; q < width; ++q)
+      for (int l = 0; l < kLanes; ++l) dst[(int64_t)q * kLanes + l] = src[l] ? src[l][q] / n : 0.0f;
+  }
+}
+
+int read_batch(const Block &b, Stream *s, int n, const AveragingStore &st, int k0, int count,
+               int *who) {
+  RowKind kind[kAveragingBatch];
+  for (int j = 0; j < count; ++j) kind[j] = padded_row_kind(b, k0 + j);
+  int missing = count;  // first row that the row-by-row walk finds missing
+  for (int m = 0; m < n; ++m) {
+    Stream &sm = s[m];
+    float *const *rows = st.rows + (int64_t)m * st.batch;
+    const size_t bytes = (size_t)sm.row_bytes;
+    for (int j = 0; j < count;) {
+      if (kind[j] == kRowZero || (kind[j] == kRowMargin && sm.zero_rows > 0)) {
+        if (kind[j] != kRowZero) --sm.zero_rows;  // a row above the sub-window
+        memset(rows[j], 0, bytes);
+        ++j;
+        continue;
+      }
+      int end = j;
+      while (end < count && kind[end] != kRowZero) ++end;
+      const int64_t got = bytes == 0 ? 0 : qvl_read_rows(sm.file, (void *const *)(rows + j), end - j, bytes);
+      if (got < 0) edit_error(kReadFailed, "(block stream)");
+      const int whole = bytes == 0 ? end - j : (int)(got / (int64_t)bytes);
+      if (j + whole < end) {
+        // The file ends inside the run: a data row among the rows it lacks
+        // ends the run; margin rows past the end are zeros, and the stream
+        // moves on by whole rows all the same.
+        const size_t partial = (size_t)(got - (int64_t)whole * (int64_t)bytes);
+        const size_t kept = partial - partial % 4;
+        memset((char *)rows[j + whole] + kept, 0, bytes - kept);
+        for (int r = j + whole + 1; r < end; ++r) memset(rows[r], 0, bytes);
+        int lacking = end;  // first data row that the file does not hold
+        for (int r = j + whole; r < end && lacking == end; ++r)
+          if (kind[r] == kRowData) lacking = r;
+        if (lacking < end) {
+          if (lacking < missing) {
+            missing = lacking;
+            *who = sm.id >= 0 ? sm.id : m;
+          }
+          break;  // the run ends there
+        }
+        if (qvl_seek64(sm.file, (int64_t)(end - j) * (int64_t)bytes - got, SEEK_CUR) != 0)
+          refuse(kReadFailed, "cannot move the stream of block %d past its end", b.Nb);
+      }
+      j = end;
+    }
+  }
+  return missing;
+}
+
+bool can_read_at(const Stream *s, int n) {
+  for (int m = 0; m < n; ++m) {
+    if (!qvl_can_read_at(s[m].file)) return false;
+    for (int k = 0; k < m; ++k)
+      if (s[k].file == s[m].file) return false;
+  }
+  return true;
+}
+
+void plan_batch_reads(const Block &b, Stream *s, int n, const AveragingStore &st, int k0,
+                      int count, int64_t *at) {
+  for (int m = 0; m < n; ++m) {
+    Stream &sm = s[m];
+    int64_t pos = qvl_tell64(sm.file);
+    if (pos < 0) refuse(kReadFailed, "cannot locate the stream of block %d", b.Nb);
+    for (int j = 0; j < count; ++j) {
+      const RowKind kind = padded_row_kind(b, k0 + j);
+      int64_t &a = at[m * st.batch + j];
+      if (kind == kRowZero || (kind == kRowMargin && sm.zero_rows > 0)) {
+        if (kind != kRowZero) --sm.zero_rows;  // a row above the sub-window
+        a = -1;
+        continue;
+      }
+      a = pos;
+      pos += sm.row_bytes;
+    }
+    // The stream moves past the batch's rows, past the end of the file too,
+    // as reading them one by one would leave it.
+    if (qvl_seek64(sm.file, pos, SEEK_SET) != 0)
+      refuse(kReadFailed, "cannot move the stream of block %d", b.Nb);
+  }
+}
+
+bool read_row_at(const Stream &s, float *row, int64_t at, int64_t *got) {
+  const size_t bytes = (size_t)s.row_bytes;
+  if (at < 0) {
+    memset(row, 0, bytes);
+    *got = (int64_t)bytes;
+    return true;
+  }
+  *got = bytes == 0 ? 0 : qvl_read_at(s.file, row, bytes, at);
+  if (*got < 0) edit_error(kReadFailed, "(block stream)");
+  return *got == (int64_t)bytes;
+}
+
+int finish_batch_reads(const Block &b, const Stream *s, int n, const AveragingStore &st, int k0,
+                       int count, const int64_t *at, const int64_t *got, int *who, bool *redo) {
+  for (int j = 0; j < count; ++j) {
+    redo[j] = false;
+    for (int m = 0; m < n; ++m) {
+      const int64_t bytes = s[m].row_bytes, g = got[m * st.batch + j];
+      if (at[m * st.batch + j] < 0 || g == bytes) continue;
+      if (padded_row_kind(b, k0 + j) == kRowData) {
+        *who = s[m].id >= 0 ? s[m].id : m;
+        return j;
+      }
+      // A margin row past the end of the file: its missing samples are zero.
+      const int64_t kept = g - g % 4;
+      memset((char *)st.rows[m * st.batch + j] + kept, 0, (size_t)(bytes - kept));
+      redo[j] = true;
+    }
+  }
+  return count;
+}
+
+void averaging_progress(const Block &b, int i0, int i1) {
+  if (b.NbBlock != 1) return;
+  if (i0 < 0) i0 = 0;
+  if (i1 > b.NligBlock) i1 = b.NligBlock;
+  for (int i = i0; i < i1; ++i) progress_polarimetric(i, b.NligBlock);
+}
+
+namespace {
+
+// The running box mean of NP planes side by side: independent chains of
+// additions that the processor overlaps, their sums held in registers.
+// rows(p, r) is logical window row r of plane p, out[p] the output row.
+template <int NP, class Rows>
+void box_mean_group(Rows rows, int L, int C, int ncol, float *const *out) {
+  // Column c's window mean of plane p summed afresh: rows outer, columns
+  // c .. c+C-1 inner, from 0.
+  auto fresh_sum = [&](int p, int c) {
+    float m = 0.0f;
+    for (int r = 0; r < L; ++r)
+      for (int q = 0; q < C; ++q) m = m + rows(p, r)[c + q];
+    return m;
+  };
+  auto column_finite = [&](int p, int c) {
+    for (int r = 0; r < L; ++r)
+      if (!isfinite(rows(p, r)[c])) return false;
+    return true;
+  };
+  float m[NP];
+  for (int p = 0; p < NP; ++p) m[p] = fresh_sum(p, 0);
+  for (int p = 0; p < NP; ++p) out[p][0] = m[p];
+  for (int c = 1; c < ncol; ++c) {
+    // A running sum that is still finite has no non-finite value in its
+    // window, so only a non-finite one needs its leaving column looked at.
+    unsigned stale = 0;
+    for (int p = 0; p < NP; ++p) stale |= (unsigned)!isfinite(m[p]) << p;
+    for (int r = 0; r < L; ++r)
+      for (int p = 0; p < NP; ++p) {
+        const float *row = rows(p, r);
+        m[p] = m[p] - row[c - 1];
+        m[p] = m[p] + row[c + C - 1];
+      }
+    if (stale != 0)
+      for (int p = 0; p < NP; ++p)
+        if (((stale >> p) & 1u) && !column_finite(p, c - 1)) m[p] = fresh_sum(p, c);
+    for (int p = 0; p < NP; ++p) out[p][c] = m[p];
+  }
+}
+
+constexpr int kMaxGroup = 12;  // planes a group: their sums stay in registers
+constexpr int kMaxRows = 64;   // window rows whose row addresses are tabled
+
+// Logical rows of a group from a table: rows[p * L + r].
+struct TableRows {
+  const float *const *rows;
+  int L;
+  const float *operator()(int p, int r) const { return rows[p * L + r]; }
+};
+
+// Logical rows of one plane straight from the ring (windows of more than
+// kMaxRows rows).
+struct RingRows {
+  float *const *plane;
+  int ring, base;
+  const float *operator()(int, int r) const { return plane[(base + r) % ring]; }
+};
+
+typedef void (*group_fn)(TableRows, int, int, int, float *const *);
+template <int... NP>
+constexpr std::array<group_fn, sizeof...(NP)> group_kernels(std::integer_sequence<int, NP...>) {
+  return {box_mean_group<NP + 1, TableRows>...};
+}
+constexpr std::array<group_fn, kMaxGroup> kGroups =
+    group_kernels(std::make_integer_sequence<int, kMaxGroup>{});
+
+// Output rows of the ring side by side: rows(rr, r) is the ring row that
+// holds logical window row r of output row rr of the call.
+struct RingTable {
+  const float *const *rows;
+  int L;
+  const float *operator()(int rr, int r) const { return rows[rr * L + r]; }
+};
+struct RingIndex {  // windows of more than kMaxRows rows
+  float *const *ring;
+  int ring_rows, i0, last;
+  const float *operator()(int rr, int r) const {
+    return ring[(i0 + (rr < last ? rr : last) + r) % ring_rows];
+  }
+};
+
+// The running box mean of box_mean_group for kRowsAtOnce output rows and
+// the four planes p0 .. p0+3 of each pixel, one vector: every lane is its
+// own chain of float32 additions in the order of the scalar mean. Lanes of
+// planes past np, and rows past nr, are not stored.
+template <class Rows>
+void box_mean_lanes(Rows rows, int L, int C, int ncol, int width, int p0, int np, int nr,
+                    float ***M, int i0) {
+  constexpr int RR = kRowsAtOnce;
+  // Plane p of window column q: float ((p/4) * width + q) * 4 + p%4 of a row.
+  auto at = [width](int p, int q) {
+    return ((int64_t)(p / kLanes) * width + q) * kLanes + p % kLanes;
+  };
+  auto fresh_sum = [&](int rr, int p, int c) {
+    float m = 0.0f;
+    for (int r = 0; r < L; ++r)
+      for (int q = 0; q < C; ++q) m = m + rows(rr, r)[at(p, c + q)];
+    return m;
+  };
+  auto column_finite = [&](int rr, int p, int c) {
+    for (int r = 0; r < L; ++r)
+      if (!isfinite(rows(rr, r)[at(p, c)])) return false;
+    return true;
+  };
+  // The sums of kTile columns are kept as they come, looked at for
+  // non-finite values once a tile, then written out.
+  constexpr int kTile = 32;
+  v4f tile[kTile][RR];
+  v4f m[RR];
+  for (int rr = 0; rr < RR; ++rr) m[rr] = v4f{0.0f, 0.0f, 0.0f, 0.0f};
+  for (int r = 0; r < L; ++r)
+    for (int q = 0; q < C; ++q)
+      for (int rr = 0; rr < RR; ++rr) m[rr] = m[rr] + load4(rows(rr, r) + at(p0, q));
+  for (int c0 = 0; c0 < ncol; c0 += kTile) {
+    const int c1 = ncol - c0 < kTile ? ncol : c0 + kTile;
+    const int first = c0 == 0 ? 1 : c0;  // column 0 is summed in full above
+    if (c0 == 0)
+      for (int rr = 0; rr < RR; ++rr) tile[0][rr] = m[rr];
+    v4f before[RR];  // the sums of column first-1
+    for (int rr = 0; rr < RR; ++rr) before[rr] = m[rr];
+    for (int c = first; c < c1; ++c) {
+      const int64_t leave = at(p0, c - 1), enter = at(p0, c + C - 1);
+      for (int r = 0; r < L; ++r)
+        for (int rr = 0; rr < RR; ++rr) {
+          const float *row = rows(rr, r);
+          m[rr] = m[rr] - load4(row + leave);
+          m[rr] = m[rr] + load4(row + enter);
+        }
+      for (int rr = 0; rr < RR; ++rr) tile[c - c0][rr] = m[rr];
+    }
+    // A running sum that meets a non-finite value stays non-finite, so a
+    // lane that is finite at the tile's end needed no fresh sum in it. A lane
+    // that is not is formed again one column at a time: a column whose
+    // leaving column holds a non-finite value (its sum before was then not
+    // finite) is summed afresh, every other one updated as above.
+    v4i nonfinite = {0, 0, 0, 0};
+    for (int rr = 0; rr < RR; ++rr) {
+      const v4f z = m[rr] * 0.0f;
+      nonfinite |= (z != z);
+    }
+    if ((nonfinite[0] | nonfinite[1] | nonfinite[2] | nonfinite[3]) != 0)
+      for (int rr = 0; rr < RR; ++rr)
+        for (int l = 0; l < kLanes; ++l) {
+          if (isfinite(m[rr][l])) continue;
+          const int p = p0 + l;
+          float x = before[rr][l];
+          for (int c = first; c < c1; ++c) {
+            if (!isfinite(x) && !column_finite(rr, p, c - 1)) {
+              x = fresh_sum(rr, p, c);
+            } else {
+              for (int r = 0; r < L; ++r) {
+                x = x - rows(rr, r)[at(p, c - 1)];
+                x = x + rows(rr, r)[at(p, c + C - 1)];
+              }
+            }
+            tile[c - c0][rr][l] = x;
+          }
+          m[rr][l] = x;
+        }
+    // Out four columns at a time: the four lanes of four columns turned into
+    // four columns of each of the four planes.
+    const int len = c1 - c0, lanes = np < kLanes ? np : kLanes;
+    for (int rr = 0; rr < nr; ++rr) {
+      float *dst[kLanes];
+      for (int l = 0; l < lanes; ++l) dst[l] = M[p0 + l][i0 + rr] + c0;
+      int t = 0;
+      for (; t + kLanes <= len; t += kLanes) {
+        const v4f a0 = tile[t][rr], a1 = tile[t + 1][rr], a2 = tile[t + 2][rr], a3 = tile[t + 3][rr];
+        for (int l = 0; l < lanes; ++l) store4(dst[l] + t, v4f{a0[l], a1[l], a2[l], a3[l]});
+      }
+      for (; t < len; ++t)
+        for (int l = 0; l < lanes; ++l) dst[l][t] = tile[t][rr][l];
+    }
+  }
+}
+
+}  // namespace
+
+void box_mean_ring(const AveragingStore &st, int nplanes, const Block &b, float ***M, int i0,
+                   int count, int v) {
+  const int L = b.NwinL, C = b.NwinC, ncol = b.Sub_Ncol, width = ncol + C;
+  if (ncol <= 0 || nplanes <= 0 || count <= 0) return;
+  // Rows past count repeat the last one and are not stored.
+  const bool tabled = L <= kMaxRows;
+  const float *table[kRowsAtOnce * kMaxRows];
+  if (tabled)
+    for (int rr = 0; rr < kRowsAtOnce; ++rr) {
+      const int i = i0 + (rr < count ? rr : count - 1);
+      for (int r = 0; r < L; ++r) table[rr * L + r] = st.ring[(i + r) % st.ring_rows];
+    }
+  const int p0 = v * kLanes;
+  if (p0 >= nplanes) return;
+  if (tabled)
+    box_mean_lanes(RingTable{table, L}, L, C, ncol, width, p0, nplanes - p0, count, M, i0);
+  else
+    box_mean_lanes(RingIndex{st.ring, st.ring_rows, i0, count - 1}, L, C, ncol, width, p0,
+                   nplanes - p0, count, M, i0);
+}
+
+void box_mean_row(float ***window, int ring, int base, int nplanes, const Block &b, float ***M,
+                  int i) {
+  const int L = b.NwinL, C = b.NwinC, ncol = b.Sub_Ncol;
+  if (ncol <= 0 || nplanes <= 0) return;
+  if (L > kMaxRows) {
+    for (int p = 0; p < nplanes; ++p) {
+      float *out = M[p][i];
+      box_mean_group<1>(RingRows{window[p], ring, base}, L, C, ncol, &out);
+    }
+    return;
+  }
+  // Planes in groups of nearly equal size, at most kMaxGroup each.
+  const int groups = (nplanes + kMaxGroup - 1) / kMaxGroup;
+  const float *rows[kMaxGroup * kMaxRows];
+  float *out[kMaxGroup];
+  for (int g = 0, p0 = 0; g < groups; ++g) {
+    const int np = (nplanes - p0) / (groups - g);
+    for (int p = 0; p < np; ++p) {
+      for (int r = 0, idx = base; r < L; ++r, idx = idx + 1 == ring ? 0 : idx + 1)
+        rows[p * L + r] = window[p0 + p][idx];
+      out[p] = M[p0 + p][i];
+    }
+    kGroups[np - 1](TableRows{rows, L}, L, C, ncol, out);
+    p0 += np;
+  }
 }
 
 }  // namespace qvl_blockio

@@ -14,10 +14,12 @@
 //     rows (its top margin) and hL bottom-margin rows (its first data rows).
 // The only state between blocks is each stream's position.
 //
+// Rows above the sub-window's first row (Off_lig) are zero in every block:
+// when early blocks are shorter than hL a later block's step back reaches
+// above Off_lig, and those margin rows are delivered as zeros, not read.
 // Rows that a file does not hold: a data row ends the process; a margin row
-// (past the end of the file, or before its start when early blocks are
-// shorter than hL) reads as zeros and the position still moves one row, so
-// the next block steps back to the right place.
+// past the end of the file reads as zeros and the position still moves one
+// row, so the next block steps back to the right place.
 #ifndef QVL_BLOCKIO_WALK_H
 #define QVL_BLOCKIO_WALK_H
 
@@ -27,6 +29,7 @@
 
 #include "QuorvelinLib/core/core.h"
 #include "QuorvelinLib/platform/platform.h"
+#include "QuorvelinLib/qvl_globals.h"
 
 namespace qvl_blockio {
 
@@ -83,7 +86,8 @@ struct Stream {
   FILE *file;
   void *row;
   int64_t row_bytes;
-  int64_t zero_rows;  // rows before the file start still to deliver (set by walk_start)
+  int64_t zero_rows;  // rows above the sub-window still to deliver (set by walk_start)
+  int id = -1;        // stream number in messages (-1: its place in the walk)
 };
 
 // Start of a block: block 0 moves every stream Off_lig rows on (a stream
@@ -169,6 +173,81 @@ void padded_walk(const Block &b, Stream *s, int n, Place place, Progress progres
   padded_walk(b, s, n, [](int) {}, place, progress);
 }
 
+// ---- Averaging walk ---------------------------------------------------------
+//
+// The readers that deliver window means (one value per data pixel, no
+// margins) walk the same rows as the padded walk, in the same order and with
+// the same zero rows (top margin of block 0, rows above Off_lig, bottom
+// margin of the last block, which is not read), so the streams stand where
+// the padded walk leaves them after every block. Each row of the set is
+// converted into one row of the window: nplanes planes of Sub_Ncol + NwinC
+// floats, zero in columns 0 .. hC-1 and after hC + Sub_Ncol - 1. Output row
+// i of the block is the running box mean of the window rows that hold data
+// rows i-hL .. i+hL.
+//
+// The window's rows are used as a ring (the row of padded row k is k mod the
+// ring size), which gives the same values as shifting the rows up by one
+// after each output row. Every window value is divided by n = (float)(NwinL *
+// NwinC) once, when its row is converted, and the box mean adds and
+// subtracts the quotients: the same float32 operations as dividing each value
+// where it is added. The walk holds the window rows of a batch of output rows
+// in storage of its own, allocated for the call.
+
+// One row of the averaging window: out[p] is the row of plane p from its
+// data column 0 (window column hC); a filler writes out[p][0 .. Sub_Ncol-1].
+struct WindowRow {
+  float ***planes;
+  int row;  // row of each plane
+  int col;  // window column of data column 0 (hC)
+  float *operator[](int p) const { return planes[p][row] + col; }
+};
+
+// Refuses a window that the averaging walk cannot use: missing, or made by
+// init_matrix_block (window == g_made.mf) with fewer than nplanes planes,
+// fewer than NwinL rows or rows narrower than Sub_Ncol + NwinC floats. A
+// window allocated by the tool itself is taken as large enough.
+void require_window(const char *reader, float ***window, int nplanes, const Block &b);
+
+// Running box mean of output row i into M[p][i][0 .. Sub_Ncol-1], p = 0 ..
+// nplanes-1, from a window held plane by plane. Logical window row r (r = 0
+// .. NwinL-1, data row i-hL+r) of plane p is window[p][(base + r) mod ring];
+// its values are already divided by n. Column 0 is summed in full (rows
+// outer, columns inner); column c >= 1 starts from column c-1 and, for each
+// window row, subtracts the leaving value (column c-1) and then adds the
+// entering one (column c+NwinC-1), all in float32. A column whose leaving
+// window column holds a non-finite value is summed afresh as column 0 is, and
+// the running update resumes from it, so a NaN or an infinity reaches only
+// the means whose window holds it; finite data keep every bit of the running
+// update. Writes only row i of M: rows may be formed by several threads at
+// once. The averaging walk forms the same values from its own window rows,
+// four planes at a time.
+void box_mean_row(float ***window, int ring, int base, int nplanes, const Block &b, float ***M,
+                  int i);
+
+// Averaging walk of one block over the n streams s (n <= QVL_MAX_STREAMS) into
+// rows 0 .. NligBlock-1 of planes 0 .. nplanes-1 of M (Sub_Ncol floats each),
+// window is the readers' averaging window (_MF_in, checked by
+// require_window before the walk); the walk keeps its window rows in storage
+// of its own. s[k].row is a scratch row of stream k (row_bytes bytes, a
+// multiple of 4), or nullptr (the walk lends one of its own for the call:
+// s[k].row is nullptr again on return); the walk reads the rows of a batch
+// into storage of its own, several rows of a stream a call, or at their
+// offsets from the threads of the team where every file of the set allows it.
+// fill(in, out) converts one row of the set into one window row: in[k] is
+// the file row of stream k (s[k].row_bytes bytes, read as floats: complex
+// samples interleaved), out a WindowRow whose data columns 0 .. Sub_Ncol-1
+// of every plane 0 .. nplanes-1 it must all write (file column Off_col + c
+// into data column c); the walk has set the margins. Rows of zeros are
+// converted like read ones, so fill must turn zero samples into zeros (every
+// target-vector conversion does). fill reads only in and writes only out: it
+// may be called for several rows at once from the threads of a team.
+// Progress: when NbBlock is 1, progress_polarimetric over the R output rows,
+// row i at its start. The caller checks the block (check_block), the window
+// (require_window) and the scratch rows beforehand.
+template <class Fill>
+void averaging_walk(const Block &b, Stream *s, int n, float ***window, int nplanes, float ***M,
+                    Fill fill);
+
 // Progress of the polarimetric readers at the start of row i of N counted
 // rows: N >= 20 prints 100*i/(N-1) where i is a multiple of N/20, fewer rows
 // follow PrintfLine's rule for short loops.
@@ -201,6 +280,150 @@ void write_rows(FILE *f, T *const *M, int nrow, int64_t items, int row_off, int6
     for (int j = 0; j < count; ++j) rows[j] = M[row_off + i + j] + col_off;
     if (qvl_write_rows(f, rows, count, (size_t)items * sizeof(T)) != 0) edit_error(kWriteFailed, who);
   }
+}
+
+// ---- Averaging walk: implementation ------------------------------------
+//
+// The rows of the set are read a batch at a time (by the team at their
+// offsets, or several rows of a stream a call), converted into a ring of
+// window rows by the team of threads, one row an iteration, and the batch's
+// output rows are then formed by the team, eight rows and four planes an
+// iteration (static schedule: every row is computed alone, so the result is
+// the same for any number of threads). Progress lines come in the
+// order of the output rows, each before the failure of a row that the file
+// does not hold when the row-by-row walk would have printed it first.
+
+// Kinds of the padded rows of a block (k = 0 .. NligBlock+NwinL-2).
+enum RowKind : unsigned char { kRowZero, kRowMargin, kRowData };
+RowKind padded_row_kind(const Block &b, int k);
+
+// Working storage of one averaging walk. The filler writes the rows of a
+// batch plane by plane (`planar`: [plane][row of the batch][column]); each
+// row, divided by n, is then kept in a ring of window rows four planes at a
+// time (`ring`: row of the ring, then the vectors of planes 4v .. 4v+3, each
+// holding window column q at floats 4q .. 4q+3), so that the box mean reads
+// four planes of a pixel at once.
+struct AveragingStore {
+  float **ring;
+  int ring_rows;
+  int vectors;  // vectors of four planes a pixel
+  float ***planar;
+  int batch;
+  float **rows;  // rows[m * batch + j]: row j of a batch of stream m
+  int rows_at_once;  // output rows that one call of box_mean_ring forms
+};
+AveragingStore averaging_store(const Block &b, Stream *s, int n, int nplanes);
+void release_averaging_store(AveragingStore &st, Stream *s, int n, int nplanes);
+
+// Reads padded rows k0 .. k0+count-1 of every stream into the batch rows
+// (zero rows and rows above the sub-window set to 0, margin rows past the
+// end of a file zero-filled). Returns count, or the offset of the first row
+// that the row-by-row walk would have found missing (a data row that a
+// stream does not hold), that stream's number in *who.
+int read_batch(const Block &b, Stream *s, int n, const AveragingStore &st, int k0, int count,
+               int *who);
+
+// Progress of output rows i0 .. i1-1 (clipped to the block) when the plan
+// has one block.
+void averaging_progress(const Block &b, int i0, int i1);
+
+// Row j of the batch for padded row k: its planar rows from the filler
+// (margins set here first), or a zero row; then into the ring, divided by n.
+void planar_margins(const AveragingStore &st, int j, int nplanes, const Block &b);
+void ring_store(const AveragingStore &st, int j, int k, bool zero, int nplanes, const Block &b);
+
+// Output rows i0 .. i0+count-1 (count <= rows_at_once) of planes 4v ..
+// 4v+3 (those below nplanes) from the ring: the running box mean of
+// box_mean_row, four planes at a time.
+void box_mean_ring(const AveragingStore &st, int nplanes, const Block &b, float ***M, int i0,
+                   int count, int v);
+
+// Rows of the set read at once, at most.
+constexpr int kAveragingBatch = 64;
+
+// Reads at offsets, for streams whose files allow it (qvl_can_read_at; a
+// file given twice is read in order instead, as the row-by-row walk does): the
+// offsets of the batch's rows are planned first, on the calling thread, and
+// the streams moved past them (at[m * batch + j]: offset of row j of stream
+// m, -1 for a zero row); the team then reads row j of every stream in the
+// iteration that converts it (read_row_at: false for a row that the file
+// holds only in part, got its bytes); finish_batch_reads then zero-fills the
+// margin rows past the end of a file (redo[j]: row j to convert again) and
+// returns, as read_batch does, count or the first missing data row.
+bool can_read_at(const Stream *s, int n);
+void plan_batch_reads(const Block &b, Stream *s, int n, const AveragingStore &st, int k0,
+                      int count, int64_t *at);
+bool read_row_at(const Stream &s, float *row, int64_t at, int64_t *got);
+int finish_batch_reads(const Block &b, const Stream *s, int n, const AveragingStore &st, int k0,
+                       int count, const int64_t *at, const int64_t *got, int *who, bool *redo);
+
+template <class Fill>
+void averaging_walk(const Block &b, Stream *s, int n, float ***window, int nplanes, float ***M,
+                    Fill fill) {
+  (void)window;
+  if (n > QVL_MAX_STREAMS)
+    refuse("Too many streams in one file set : ", "%d streams, at most %d", n, QVL_MAX_STREAMS);
+  const int L = b.NwinL, rows = b.NligBlock + L - 1, hC = b.hC();
+  AveragingStore st = averaging_store(b, s, n, nplanes);
+  walk_start(b, s, n);
+  const bool at_offsets = can_read_at(s, n);
+  int64_t at[QVL_MAX_STREAMS * kAveragingBatch], got[QVL_MAX_STREAMS * kAveragingBatch];
+  bool redo[kAveragingBatch];
+  for (int k0 = 0; k0 < rows; k0 += st.batch) {
+    const int count = rows - k0 < st.batch ? rows - k0 : st.batch;
+    // Row j of the batch (padded row k0 + j) into the ring.
+    auto convert_row = [&](int j) {
+      const bool zero = padded_row_kind(b, k0 + j) == kRowZero;
+      if (!zero) {
+        const float *in[QVL_MAX_STREAMS];
+        for (int m = 0; m < n; ++m) in[m] = st.rows[m * st.batch + j];
+        planar_margins(st, j, nplanes, b);
+        fill((const float *const *)in, WindowRow{st.planar, j, hC});
+      }
+      ring_store(st, j, k0 + j, zero, nplanes, b);
+    };
+    // Padded row k enters the window of output row k - (L-1).
+    const int i0 = k0 - (L - 1), i1 = k0 + count - (L - 1);
+    int who = 0, held = count;
+    if (at_offsets)
+      plan_batch_reads(b, s, n, st, k0, count, at);
+    else
+      held = read_batch(b, s, n, st, k0, count, &who);
+    if (held == count) {
+#pragma omp parallel for schedule(static)
+      for (int j = 0; j < count; ++j) {
+        if (at_offsets) {
+          bool whole = true;
+          for (int m = 0; m < n; ++m)
+            whole = read_row_at(s[m], st.rows[m * st.batch + j], at[m * st.batch + j],
+                                &got[m * st.batch + j]) &&
+                    whole;
+          if (!whole) continue;  // a row past the end of a file: below
+        }
+        convert_row(j);
+      }
+      if (at_offsets) held = finish_batch_reads(b, s, n, st, k0, count, at, got, &who, redo);
+    }
+    if (held < count) {
+      averaging_progress(b, i0, k0 + held - (L - 1) + 1);
+      refuse(kFileTooShort,
+             "(block stream %d) block %d needs a row that the file does not hold, output row %d",
+             who, b.Nb, k0 + held);
+    }
+    averaging_progress(b, i0, i1);
+    if (at_offsets)
+      for (int j = 0; j < count; ++j)
+        if (redo[j]) convert_row(j);
+    // The batch's output rows, rows_at_once rows and four planes an iteration.
+    const int first = i0 > 0 ? i0 : 0, per = st.rows_at_once;
+    const int groups = i1 > first ? (i1 - first + per - 1) / per : 0;
+#pragma omp parallel for schedule(static)
+    for (int g = 0; g < groups * st.vectors; ++g) {
+      const int i = first + g / st.vectors * per;
+      box_mean_ring(st, nplanes, b, M, i, i1 - i < per ? i1 - i : per, g % st.vectors);
+    }
+  }
+  release_averaging_store(st, s, n, nplanes);
 }
 
 }  // namespace qvl_blockio
