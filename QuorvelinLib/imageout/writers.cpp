@@ -79,7 +79,8 @@ void write_bmp8(const Bmp8Job &job) {
     unsigned char *row = pixels + (int64_t)j * l.stride;
     if (job.image != nullptr) {
       palette_indices(job.image[job.Nlig - 1 - j], job.Ncol, row);
-    } else {
+    } else if (job.Ncol > 0) {
+      // Rows of no bytes read nothing: the empty array may be null.
       memcpy(row, job.bytes + (int64_t)j * job.Ncol, (size_t)job.Ncol);
     }
     memset(row + l.row_bytes, 0, (size_t)l.pad);
