@@ -224,6 +224,9 @@ TEST(PaletteImages, BytesInFileOrder) {
   EXPECT_EQ(written(out), bmp8_header(3, 5) + palette(test_colours(16)) +
                               std::string(bytes, 5) + pad + std::string(bytes + 5, 5) + pad +
                               std::string(bytes + 10, 5) + pad);
+  // Rows of no bytes: the empty array may be null.
+  bmp_8bit_char(3, 0, 2.0f, 1.0f, cmap.c_str(), nullptr, out.c_str());
+  EXPECT_EQ(written(out), bmp8_header(3, 0) + palette(test_colours(16)));
 }
 
 TEST(PaletteImages, ColourMapFilesOfEveryShape) {
