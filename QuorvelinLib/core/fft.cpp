@@ -156,9 +156,9 @@ void bit_reverse(float *x, int N, Step &step) {
     else
       exchange_pairs<1, true>(x, k, rev, step);
   } else if (e == 0) {
-    exchange_pairs<0, false>(x, k, rev, step);
+    exchange_pairs<0, false>(x, k, nullptr, step);
   } else {
-    exchange_pairs<1, false>(x, k, rev, step);
+    exchange_pairs<1, false>(x, k, nullptr, step);
   }
 }
 

@@ -28,7 +28,7 @@ FILE *channel_file(int rows, int ncol) {
   FILE *f = tmpfile();
   if (f == nullptr) exit(3);
   std::vector<float> row(2 * (size_t)(ncol > 0 ? ncol : 0), 1.0f);
-  for (int k = 0; k < rows; ++k) fwrite(row.data(), sizeof(float), row.size(), f);
+  for (int k = 0; k < rows && !row.empty(); ++k) fwrite(row.data(), sizeof(float), row.size(), f);
   rewind(f);
   return f;
 }
