@@ -1,6 +1,9 @@
 // Fft on one run of samples, against a tuned FFT library where it is built in.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -20,13 +23,25 @@ std::vector<float> samples(int n) {
   return x;
 }
 
+// Both transforms work in a 64-byte aligned buffer of their own, refilled
+// from the samples before each pass (which keeps the values bounded): the
+// same copy for both. A std::vector refilled by assignment can sit a
+// multiple of 4 KiB plus a few bytes after the samples, where the copy
+// itself runs many times slower on some processors.
+struct Work {
+  explicit Work(int n) : f((float *)aligned_alloc(64, sizeof(float) * 2 * (size_t)n)) {}
+  ~Work() { free(f); }
+  float *f;
+};
+
 void BM_Fft(benchmark::State &state) {
   const int n = (int)state.range(0);
-  std::vector<float> x = samples(n), work;
+  std::vector<float> x = samples(n);
+  Work work(n);
   for (auto _ : state) {
-    work = x;  // keeps the values bounded from one pass to the next
-    Fft(work.data(), n, 1);
-    benchmark::DoNotOptimize(work.data());
+    std::copy(x.begin(), x.end(), work.f);
+    Fft(work.f, n, 1);
+    benchmark::DoNotOptimize(work.f);
   }
 }
 BENCHMARK(BM_Fft)->Arg(1024)->Arg(2048)->Arg(4096)->Arg(65536);
@@ -51,10 +66,11 @@ BENCHMARK(BM_Fftw)->Arg(1024)->Arg(2048)->Arg(4096)->Arg(65536);
 // The copy both loops make, for reference.
 void BM_CopyOnly(benchmark::State &state) {
   const int n = (int)state.range(0);
-  std::vector<float> x = samples(n), work;
+  std::vector<float> x = samples(n);
+  Work work(n);
   for (auto _ : state) {
-    work = x;
-    benchmark::DoNotOptimize(work.data());
+    std::copy(x.begin(), x.end(), work.f);
+    benchmark::DoNotOptimize(work.f);
   }
 }
 BENCHMARK(BM_CopyOnly)->Arg(4096);
