@@ -119,22 +119,34 @@ inline void exchange(float *x, long long i, long long j) {
 constexpr int kReversedBits = 10;  // widest half index reversed from a table
 
 // The exchanges of the permutation for index halves of k bits and a middle
-// of E bits, with rev(a) from the table when tabled; step() runs once after
-// each exchange (other work that fills the gaps between memory accesses).
+// of E bits, with rev(a) from the table when tabled; step() runs once every
+// two exchanges (other work that fills the gaps between memory accesses).
 template <int E, bool Tabled, class Step>
 void exchange_pairs(float *x, int k, const uint16_t *rev, Step &step) {
   const int K = 1 << k;
+  const auto rev_of = [&](int v) -> long long {
+    return Tabled ? rev[v] : reverse_bits((unsigned)v, k);
+  };
   for (int r = 1; r < K; ++r) {
-    const long long c = Tabled ? rev[r] : reverse_bits((unsigned)r, k);
-    const long long top = (long long)r << (k + E);
-    for (int a = 0; a < r; ++a) {
-      const long long ra = Tabled ? rev[a] : reverse_bits((unsigned)a, k);
-      const long long low = ((long long)a << (k + E)) | c;
-      for (int b = 0; b < (1 << E); ++b) {
-        const long long mid = (long long)b << k;
-        exchange(x, low | mid, top | mid | ra);
+    const long long c = rev_of(r), top = (long long)r << (k + E);
+    const auto exchange_for = [&](int a, int b) {
+      const long long mid = (long long)b << k;
+      exchange(x, ((long long)a << (k + E)) | mid | c, top | mid | rev_of(a));
+    };
+    int a = 0;
+    if (E == 1) {
+      for (; a < r; ++a) {
+        exchange_for(a, 0);
+        exchange_for(a, 1);
         step();
       }
+    } else {
+      for (; a + 1 < r; a += 2) {
+        exchange_for(a, 0);
+        exchange_for(a + 1, 0);
+        step();
+      }
+      if (a < r) exchange_for(a, 0);
     }
   }
 }
@@ -245,17 +257,6 @@ struct TableChains {
   }
   void finish() {
     while (t < top) (*this)();
-  }
-};
-
-// Every other call of a step, so that the steps spread thinner.
-template <class Step>
-struct EveryOther {
-  Step &step;
-  bool now = false;
-  void operator()() {
-    if (now) step();
-    now = !now;
   }
 };
 
@@ -420,8 +421,7 @@ void transform_lanes(float *x, int N) {
   const int top = N / 2 < kTabled ? N / 2 : kTabled;
   float tw[2 * (2 * kTabled - 4)];
   TableChains<Dir> chains(tw, top);
-  EveryOther<TableChains<Dir>> sparse{chains};
-  bit_reverse(x, N, sparse);
+  bit_reverse(x, N, chains);
   first_two_stages<Dir>(x, N, chains);
   chains.finish();
   int le = 4;
