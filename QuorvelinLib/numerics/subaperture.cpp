@@ -13,6 +13,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "QuorvelinLib/core/core.h"
 #include "QuorvelinLib/core/dataset_text.h"
 #include "QuorvelinLib/qvl_globals.h"
@@ -68,7 +72,12 @@ void check_geometry(const char *op, int nlig, int ncol, int n, int nrow, bool co
 template <class Progress>
 void read_channel(FILE *f, float **buf, int nlig, int ncol, int n, int nrow, bool columns,
                   const char *op, int ch, Progress progress) {
-  for (int i = 0; i < nrow; ++i) memset(buf[i], 0, sizeof(float) * 2 * (size_t)n);
+  // Along rows, the first 2*ncol floats of rows 0 .. nlig-1 are read whole
+  // (or the run ends), so only what lies beyond them needs zeroing.
+  for (int i = 0; i < nrow; ++i) {
+    const size_t from = !columns && i < nlig ? 2 * (size_t)ncol : 0;
+    memset(buf[i] + from, 0, sizeof(float) * (2 * (size_t)n - from));
+  }
   float *row = columns ? vector_float(2 * ncol) : nullptr;
   const size_t want = 2 * (size_t)ncol;
   for (int k = 0; k < nlig; ++k) {
@@ -150,6 +159,33 @@ void automatic_band(const float *e, int n, int nwin, int shift, int *f_out, int 
   *l_out = l - h;
 }
 
+// s[j] += sqrt(re^2 + im^2) / nrow for the bins j0 .. j1-1 of the
+// transformed row x: squares and their sum in float32, root, quotient and
+// sum in double, the sum rounded to float32. Two bins at a time in the
+// double lanes of SSE2 where the target has them (the same operations and
+// roundings, lane by lane).
+void add_amplitudes(const float *x, float *s, int j0, int j1, int nrow) {
+  const double rows = (double)nrow;
+  int j = j0;
+#if defined(__SSE2__)
+  const __m128d rows2 = _mm_set1_pd(rows);
+  for (; j + 1 < j1; j += 2) {
+    const __m128 v = _mm_loadu_ps(x + 2 * j);  // re0, im0, re1, im1
+    const __m128 sq = _mm_mul_ps(v, v);
+    const __m128 p = _mm_add_ps(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128 p01 = _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128d amp = _mm_div_pd(_mm_sqrt_pd(_mm_cvtps_pd(p01)), rows2);
+    const __m128 old = _mm_loadl_pi(_mm_setzero_ps(), (const __m64 *)(s + j));
+    _mm_storel_pi((__m64 *)(s + j), _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(old), amp)));
+  }
+#endif
+  for (; j < j1; ++j) {
+    const float re = x[2 * j], im = x[2 * j + 1];
+    const float p = re * re + im * im;
+    s[j] = (float)((double)s[j] + sqrt((double)p) / rows);
+  }
+}
+
 }  // namespace
 
 extern "C" void hamming(float a, float *w, int n) {
@@ -169,7 +205,7 @@ extern "C" void estimate_spectrum(FILE **files, int Nch, float **spec, float **b
   check_geometry(op, nlig, ncol, N, Nrow, columns);
   // Bins are summed over the rows in row order, a block of bins to an
   // iteration, so that the sums are the same bits for any thread count.
-  constexpr int kBins = 256;
+  constexpr int kBins = 128;
   const int blocks = (N + kBins - 1) / kBins;
   for (int ch = 0; ch < Nch; ++ch) {
     float *s = spec[ch];
@@ -180,18 +216,10 @@ extern "C" void estimate_spectrum(FILE **files, int Nch, float **spec, float **b
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < Nrow; ++i) Fft(buf[i], N, 1);
 
-    const double rows = (double)Nrow;
 #pragma omp parallel for schedule(static)
     for (int b = 0; b < blocks; ++b) {
       const int j0 = b * kBins, j1 = j0 + kBins < N ? j0 + kBins : N;
-      for (int i = 0; i < Nrow; ++i) {
-        const float *x = buf[i];
-        for (int j = j0; j < j1; ++j) {
-          const float re = x[2 * j], im = x[2 * j + 1];
-          const float p = re * re + im * im;
-          s[j] = (float)((double)s[j] + sqrt((double)p) / rows);
-        }
-      }
+      for (int i = 0; i < Nrow; ++i) add_amplitudes(buf[i], s, j0, j1, Nrow);
     }
   }
 }

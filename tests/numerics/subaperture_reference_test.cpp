@@ -77,6 +77,16 @@ TEST(SubApertureReference, SpectraAreTheMeanAmplitudeOverTheRows) {
       const double tol = 1e-4 * *std::max_element(mean.begin(), mean.end());
       for (int j = 0; j < g.N; ++j) ASSERT_NEAR(spec[ch][j], mean[j], tol) << g.N << " " << ch << " " << j;
       if (ch == 1) {  // the buffer holds the transforms of the last channel
+        // Its spectrum is the row-order sum of the amplitudes, to the bit:
+        // squares and their sum in float32, root, quotient and sum in double.
+        for (int j = 0; j < g.N; ++j) {
+          float want = 0.0f;
+          for (int i = 0; i < nrow; ++i) {
+            const float re = buf[i][2 * j], im = buf[i][2 * j + 1];
+            want = (float)((double)want + std::sqrt((double)(re * re + im * im)) / nrow);
+          }
+          ASSERT_EQ(spec[ch][j], want) << g.N << " " << j;
+        }
         const double btol = 1e-4 * largest(ref);
         for (int i = 0; i < nrow; ++i)
           for (int j = 0; j < g.N; ++j) {
