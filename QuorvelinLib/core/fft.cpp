@@ -368,19 +368,24 @@ inline void quad(float *p, int le, const __m128 *f) {
 // form where they are used.
 void stages_fused(float *x, int N, int le, const float *t1, const float *t2) {
   const int span = 4 * le;
-  if (le <= kQuadRun && span * 4 <= kQuadBlock) {
+  if (le <= kQuadRun) {
     __m128 f[kQuadRun / 2][6];
     for (int k = 0; k < le / 2; ++k) {
       lanes_at(t1, 2 * k, &f[k][0], &f[k][1]);
       lanes_at(t2, 2 * k, &f[k][2], &f[k][3]);
       lanes_at(t2, le + 2 * k, &f[k][4], &f[k][5]);
     }
-    const int block = N < kQuadBlock ? N : kQuadBlock;
-    for (int b0 = 0; b0 < N; b0 += block)
-      for (int k = 0; k < le / 2; ++k) {
-        const __m128 fk[6] = {f[k][0], f[k][1], f[k][2], f[k][3], f[k][4], f[k][5]};
-        for (int g = b0; g < b0 + block; g += span) quad(x + 2 * (g + 2 * k), le, fk);
-      }
+    if (span * 8 <= kQuadBlock) {
+      const int block = N < kQuadBlock ? N : kQuadBlock;
+      for (int b0 = 0; b0 < N; b0 += block)
+        for (int k = 0; k < le / 2; ++k) {
+          const __m128 fk[6] = {f[k][0], f[k][1], f[k][2], f[k][3], f[k][4], f[k][5]};
+          for (int g = b0; g < b0 + block; g += span) quad(x + 2 * (g + 2 * k), le, fk);
+        }
+    } else {
+      for (int g = 0; g < N; g += span)
+        for (int k = 0; k < le / 2; ++k) quad(x + 2 * (g + 2 * k), le, f[k]);
+    }
     return;
   }
   for (int g = 0; g < N; g += span)
