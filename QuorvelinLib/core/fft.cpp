@@ -14,8 +14,12 @@
 // at once in the four lanes of a register: each lane performs the very
 // products, sums and differences of the scalar butterfly, in the same order,
 // with the same float32 roundings (t.re = br*ur + (-(bi*ui)) is the
-// difference br*ur - bi*ui exactly, and no multiply-add is fused). Other
-// targets run the scalar loops, with the same results.
+// difference br*ur - bi*ui exactly, and no multiply-add is fused). The
+// twiddle factors of the stages up to 2048 partners apart are tabled on the
+// stack first, each stage by its own recurrence, while the permutation and
+// the first two stages run; the tabled stages then run two at a time, so that
+// each sample is loaded and stored once for both. Other targets run the
+// scalar loops, with the same results. Nothing is kept between calls.
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -361,11 +365,12 @@ inline void quad(float *p, int le, const __m128 *f) {
   _mm_storeu_ps(p + 6 * le, d);
 }
 
-// A fused pass. When all the partners' factors fit in lane form at once and
-// groups are small, the samples are swept a block at a time, partner by
-// partner over the block's groups (each factor taken into lane form once a
-// block); otherwise group by group, each partner's factors taken into lane
-// form where they are used.
+// A fused pass. When all the partners' factors fit in lane form at once,
+// they are put in lane form first; then, with many small groups, the samples
+// are swept a block at a time, partner by partner over the block's groups
+// (each partner's factors held in registers), else group by group. Wider
+// stages go group by group, each partner's factors put in lane form where
+// they are used.
 void stages_fused(float *x, int N, int le, const float *t1, const float *t2) {
   const int span = 4 * le;
   if (le <= kQuadRun) {
