@@ -7,6 +7,7 @@
 // double, each value widened before the double function is called.
 #include "QuorvelinLib/numerics/subaperture.h"
 
+#include <limits.h>
 #include <math.h>
 #include <stdarg.h>
 #include <stdint.h>
@@ -65,6 +66,11 @@ void check_geometry(const char *op, int nlig, int ncol, int n, int nrow, bool co
            op, columns ? "columns" : "rows", nrow, columns ? "Ncol" : "Nlig", receiving);
 }
 
+// Along columns, file rows are gathered kGather at a time and then stored
+// as kGather consecutive samples of each buffer row (two cache lines), rather
+// than one sample of every buffer row per file row.
+constexpr int kGather = 16;
+
 // Reads the nlig rows of a channel stream into rows 0 .. nrow-1 of buf,
 // zeroed first over 2n floats: file row k is buffer row k, or sample k of
 // every buffer row c along columns. progress(k) runs at the start of row k,
@@ -78,11 +84,18 @@ void read_channel(FILE *f, float **buf, int nlig, int ncol, int n, int nrow, boo
     const size_t from = !columns && i < nlig ? 2 * (size_t)ncol : 0;
     memset(buf[i] + from, 0, sizeof(float) * (2 * (size_t)n - from));
   }
-  float *row = columns ? vector_float(2 * ncol) : nullptr;
   const size_t want = 2 * (size_t)ncol;
+  float *rows = nullptr;
+  int gather = 1;
+  if (columns) {
+    const int64_t most = INT_MAX / (2 * (int64_t)(ncol > 0 ? ncol : 1));
+    if (most < 1) refuse("File rows too long for a read row : ", "%s with Ncol = %d", op, ncol);
+    gather = most < kGather ? (int)most : kGather;
+    rows = vector_float(gather * 2 * ncol);
+  }
   for (int k = 0; k < nlig; ++k) {
     progress(k);
-    float *dst = columns ? row : buf[k];
+    float *dst = columns ? rows + (k % gather) * want : buf[k];
     const size_t got = fread(dst, sizeof(float), want, f);
     if (got < want) {
       if (ferror(f))
@@ -90,13 +103,18 @@ void read_channel(FILE *f, float **buf, int nlig, int ncol, int n, int nrow, boo
       refuse("The channel file ends before the rows to read : ", "%s, channel %d, row %d of %d", op,
              ch, k, nlig);
     }
-    if (columns)
+    if (columns && (k % gather == gather - 1 || k == nlig - 1)) {
+      const int k0 = k - k % gather, count = k - k0 + 1;
       for (int c = 0; c < ncol; ++c) {
-        buf[c][2 * k] = row[2 * c];
-        buf[c][2 * k + 1] = row[2 * c + 1];
+        float *out = buf[c] + 2 * k0;
+        for (int r = 0; r < count; ++r) {
+          out[2 * r] = rows[r * want + 2 * c];
+          out[2 * r + 1] = rows[r * want + 2 * c + 1];
+        }
       }
+    }
   }
-  if (row != nullptr) free_vector_float(row);
+  if (rows != nullptr) free_vector_float(rows);
 }
 
 // c[0 .. 2n-1] = the spectrum s repeated twice.

@@ -6,7 +6,9 @@
 // cache. Three programs run in the same process, with the same team of
 // threads (QVL_BENCH_THREADS, default 8):
 //   - BM_Chain: estimate_spectrum, estimate_dopplershift, correction_function,
-//     compensate_spectrum and select_sub_spectrum, as a tool calls them;
+//     compensate_spectrum and select_sub_spectrum, as a tool calls them,
+//     along rows (/0) and along columns (/1, the same transforms of the
+//     image's columns);
 //   - BM_FftBound: the 3 x 4096 transforms of 4096 points that the chain
 //     makes, through the library's Fft in the same parallel loops, plus a
 //     plain read of the bytes the chain reads (the file twice, row by row);
@@ -64,13 +66,15 @@ struct Buffers {
   }
 };
 
+// state.range(0): the orientation (0 along rows, 1 along columns).
 void BM_Chain(benchmark::State &state) {
+  const int orientation = (int)state.range(0);
   Buffers b;
   FILE *f = fopen(g_file.c_str(), "rb");
   hamming(0.54f, b.window.data(), kWidth);
   for (auto _ : state) {
     rewind(f);
-    estimate_spectrum(&f, 1, b.spec, b.buf, kRows, kCols, kN, 0, kRows, 0);
+    estimate_spectrum(&f, 1, b.spec, b.buf, kRows, kCols, kN, 0, kRows, orientation);
     int offset = 0, first = 0, last = 0;
     estimate_dopplershift(0, b.spec, &offset, kN, kNwin);
     const int h = (kNwin - 1) / 2;
@@ -78,7 +82,7 @@ void BM_Chain(benchmark::State &state) {
     if (shift > kN / 2 - 2 * h) shift = kN / 2 - 2 * h;
     if (shift < 2 * h - kN / 2) shift = 2 * h - kN / 2;
     correction_function(1, b.spec, b.corr, 1, &first, &last, kN, kNwin, shift);
-    compensate_spectrum(f, b.corr[0], b.buf, kRows, kCols, kN, 0, kRows, 0, shift);
+    compensate_spectrum(f, b.corr[0], b.buf, kRows, kCols, kN, 0, kRows, orientation, shift);
     select_sub_spectrum(b.buf, b.out, kN / 2 - kWidth / 2, b.window.data(), kWidth, b.w.data(), kN,
                         kRows);
     benchmark::DoNotOptimize(b.out[0][0]);
@@ -141,7 +145,7 @@ void BM_FftwBound(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * 2LL * kRows * kCols * 8);
 }
 
-BENCHMARK(BM_Chain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_Chain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_FftBound)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_FftwBound)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
