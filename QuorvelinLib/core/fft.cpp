@@ -259,8 +259,11 @@ struct TableChains {
     wr = _mm_setr_ps(w0[0], w1r, 0.0f, 0.0f);
     wi = _mm_setr_ps(v0[0], w1i, 0.0f, 0.0f);
   }
-  void finish() {
-    while (t < top) (*this)();
+  void finish() { ensure(top); }
+  // Steps until t reaches need: the factors that a stage about to run needs.
+  void ensure(int need) {
+    if (need > top) need = top;
+    while (t < need) (*this)();
   }
 };
 
@@ -311,6 +314,74 @@ void first_two_stages(float *x, int N, Step &step) {
     butterfly2(c, d, w_re, w_im);
     _mm_storeu_ps(p, c);
     _mm_storeu_ps(p + 4, d);
+    step();
+  }
+}
+
+// The permutation and the first stage in one sweep. With h = N/2, i even
+// and below h and r = rev(i) (even and below h too), the samples i, i+1,
+// i+h, i+h+1, r, r+1, r+h and r+h+1 exchange among themselves: i and i+1
+// receive r and r+h, i+h and i+h+1 receive r+1 and r+h+1, and the other way
+// round, so that each receiving pair is a pair of the first stage (partners
+// 1 apart, u = (1, 0)). Such a set is loaded, its two butterflies of each
+// pair run, and it is stored in place; when r = i the four samples of i
+// form the set. step() runs twice a set.
+template <class Step>
+void permute_first_stage(float *x, int N, Step &step) {
+  int m = 0;
+  while ((1 << m) < N) ++m;
+  const int k = m / 2, e = m - 2 * k, K = 1 << k;
+  const long long h = N / 2;
+  uint16_t rev[1 << kReversedBits];
+  const bool tabled = k <= kReversedBits;
+  if (tabled)
+    for (int a = 0; a < K; ++a) rev[a] = (uint16_t)reverse_bits((unsigned)a, k);
+  const auto rev_of = [&](int v) -> long long {
+    return tabled ? rev[v] : reverse_bits((unsigned)v, k);
+  };
+  __m128 one_re, one_im;
+  twiddle_lanes(1.0f, 0.0f, 1.0f, 0.0f, &one_re, &one_im);
+  // The pairs (s, s + 1) and (s + h, s + h + 1) receive the butterflies of
+  // the samples held in p (for s and s + h) and q (for s + 1 and s + h + 1).
+  const auto store_pairs = [&](long long s, __m128 p, __m128 q) {
+    butterfly2(p, q, one_re, one_im);
+    _mm_storeu_ps(x + 2 * s, _mm_movelh_ps(p, q));
+    _mm_storeu_ps(x + 2 * (s + h), _mm_movehl_ps(q, p));
+  };
+  for (int c = 0; c < K; c += 2) {  // [a: k bits][b: e bits][c: k bits], c even
+    const long long rc = rev_of(c);
+    for (int b = 0; b < (1 << e); ++b) {
+      const long long mid = (long long)b << k;
+      for (int a = 0; a < rc; ++a) {
+        const long long i = ((long long)a << (k + e)) | mid | c;
+        const long long r = (rc << (k + e)) | mid | rev_of(a);
+        const __m128 pi = _mm_loadu_ps(x + 2 * i), qi = _mm_loadu_ps(x + 2 * (i + h));
+        const __m128 pr = _mm_loadu_ps(x + 2 * r), qr = _mm_loadu_ps(x + 2 * (r + h));
+        store_pairs(i, pr, qr);
+        store_pairs(r, pi, qi);
+        step();
+        step();
+      }
+      const long long i = (rc << (k + e)) | mid | c;  // rev(i) = i
+      store_pairs(i, _mm_loadu_ps(x + 2 * i), _mm_loadu_ps(x + 2 * (i + h)));
+    }
+  }
+}
+
+// The second stage (partners 2 apart, factors (1, 0) and the stage's next)
+// on every run of four samples; a step of other work follows each run.
+template <int Dir, class Step>
+void second_stage(float *x, int N, Step &step) {
+  float wr, wi, ur = 1.0f, ui = 0.0f;
+  stage_factors(2, &wr, &wi);
+  advance_dir<Dir>(ur, ui, wr, wi);
+  __m128 w_re, w_im;
+  twiddle_lanes(1.0f, 0.0f, ur, ui, &w_re, &w_im);
+  for (int g = 0; g < N; g += 4) {
+    __m128 a = _mm_loadu_ps(x + 2 * g), b = _mm_loadu_ps(x + 2 * g + 4);
+    butterfly2(a, b, w_re, w_im);
+    _mm_storeu_ps(x + 2 * g, a);
+    _mm_storeu_ps(x + 2 * g + 4, b);
     step();
   }
 }
@@ -431,15 +502,19 @@ void transform_lanes(float *x, int N) {
   const int top = N / 2 < kTabled ? N / 2 : kTabled;
   float tw[2 * (2 * kTabled - 4)];
   TableChains<Dir> chains(tw, top);
-  bit_reverse(x, N, chains);
-  first_two_stages<Dir>(x, N, chains);
-  chains.finish();
+  permute_first_stage(x, N, chains);
+  second_stage<Dir>(x, N, chains);
   int le = 4;
-  if (top >= 4 && (top & 0x55555555) != 0) {  // an odd number of tabled stages
+  if ((top & 0x55555555) != 0) {  // an odd number of tabled stages 4 ... top
+    chains.ensure(4);
     stage_tabled(x, N, 4, tw);
     le = 8;
   }
-  for (; 2 * le <= top; le *= 4) stages_fused(x, N, le, tw + 2 * (le - 4), tw + 2 * (2 * le - 4));
+  for (; 2 * le <= top; le *= 4) {
+    chains.ensure(2 * le < top ? 4 * le - 4 : top);  // lane 1 through stage 2le, or lane 0
+    stages_fused(x, N, le, tw + 2 * (le - 4), tw + 2 * (2 * le - 4));
+  }
+  chains.finish();
   for (le = 2 * top; le < N; le *= 2) stage_recurrence<Dir>(x, N, le);
 }
 
