@@ -16,9 +16,10 @@
 // with the same float32 roundings (t.re = br*ur + (-(bi*ui)) is the
 // difference br*ur - bi*ui exactly, and no multiply-add is fused). The
 // twiddle factors of the stages up to 2048 partners apart are tabled on the
-// stack first, each stage by its own recurrence, while the permutation and
-// the first two stages run; the tabled stages then run two at a time, so that
-// each sample is loaded and stored once for both. Other targets run the
+// stack first, each stage by its own recurrence, while the permutation (with
+// the first stage in the same sweep) and the second stage run; the tabled
+// stages then run two at a time, so that each sample is loaded and stored
+// once for both. Other targets run the
 // scalar loops, with the same results. Nothing is kept between calls.
 #include <math.h>
 #include <stdint.h>
@@ -123,34 +124,20 @@ inline void exchange(float *x, long long i, long long j) {
 constexpr int kReversedBits = 10;  // widest half index reversed from a table
 
 // The exchanges of the permutation for index halves of k bits and a middle
-// of E bits, with rev(a) from the table when tabled; step() runs once every
-// two exchanges (other work that fills the gaps between memory accesses).
-template <int E, bool Tabled, class Step>
-void exchange_pairs(float *x, int k, const uint16_t *rev, Step &step) {
+// of E bits, with rev(a) from the table when tabled.
+template <int E, bool Tabled>
+void exchange_pairs(float *x, int k, const uint16_t *rev) {
   const int K = 1 << k;
-  const auto rev_of = [&](int v) -> long long {
-    return Tabled ? rev[v] : reverse_bits((unsigned)v, k);
-  };
   for (int r = 1; r < K; ++r) {
-    const long long c = rev_of(r), top = (long long)r << (k + E);
-    const auto exchange_for = [&](int a, int b) {
-      const long long mid = (long long)b << k;
-      exchange(x, ((long long)a << (k + E)) | mid | c, top | mid | rev_of(a));
-    };
-    int a = 0;
-    if (E == 1) {
-      for (; a < r; ++a) {
-        exchange_for(a, 0);
-        exchange_for(a, 1);
-        step();
+    const long long c = Tabled ? rev[r] : reverse_bits((unsigned)r, k);
+    const long long top = (long long)r << (k + E);
+    for (int a = 0; a < r; ++a) {
+      const long long ra = Tabled ? rev[a] : reverse_bits((unsigned)a, k);
+      const long long low = ((long long)a << (k + E)) | c;
+      for (int b = 0; b < (1 << E); ++b) {
+        const long long mid = (long long)b << k;
+        exchange(x, low | mid, top | mid | ra);
       }
-    } else {
-      for (; a + 1 < r; a += 2) {
-        exchange_for(a, 0);
-        exchange_for(a + 1, 0);
-        step();
-      }
-      if (a < r) exchange_for(a, 0);
     }
   }
 }
@@ -159,8 +146,7 @@ void exchange_pairs(float *x, int k, const uint16_t *rev, Step &step) {
 // log2 N index bits split as [a: k bits][b: e bits][c: k bits] (e = 0 or 1),
 // rev(i) is [rev(c)][b][rev(a)], so the pairs i < rev(i) are exactly those
 // with a < rev(c): they are visited directly, without a test per index.
-template <class Step>
-void bit_reverse(float *x, int N, Step &step) {
+void bit_reverse(float *x, int N) {
   int m = 0;
   while ((1 << m) < N) ++m;
   const int k = m / 2, e = m - 2 * k;
@@ -168,19 +154,15 @@ void bit_reverse(float *x, int N, Step &step) {
   if (k <= kReversedBits) {
     for (int a = 0; a < (1 << k); ++a) rev[a] = (uint16_t)reverse_bits((unsigned)a, k);
     if (e == 0)
-      exchange_pairs<0, true>(x, k, rev, step);
+      exchange_pairs<0, true>(x, k, rev);
     else
-      exchange_pairs<1, true>(x, k, rev, step);
+      exchange_pairs<1, true>(x, k, rev);
   } else if (e == 0) {
-    exchange_pairs<0, false>(x, k, nullptr, step);
+    exchange_pairs<0, false>(x, k, nullptr);
   } else {
-    exchange_pairs<1, false>(x, k, nullptr, step);
+    exchange_pairs<1, false>(x, k, nullptr);
   }
 }
-
-struct NoStep {
-  void operator()() {}
-};
 
 #if defined(__SSE2__)
 
@@ -289,33 +271,6 @@ inline void lanes_at(const float *tw, int j, __m128 *re, __m128 *im) {
   const __m128 u = _mm_loadu_ps(tw + 2 * j);  // ur0, ui0, ur1, ui1
   *re = _mm_shuffle_ps(u, u, _MM_SHUFFLE(2, 2, 0, 0));
   *im = _mm_xor_ps(_mm_shuffle_ps(u, u, _MM_SHUFFLE(3, 3, 1, 1)), flip);
-}
-
-// The first two stages (partners 1 and 2 apart) on each run of four samples,
-// held in two registers: stage 1 pairs (0, 1) and (2, 3) with u = (1, 0),
-// stage 2 pairs (0, 2) with (1, 0) and (1, 3) with the stage's next factor.
-// A step of other work follows each run.
-template <int Dir, class Step>
-void first_two_stages(float *x, int N, Step &step) {
-  float wr, wi, ur = 1.0f, ui = 0.0f;
-  stage_factors(2, &wr, &wi);
-  advance_dir<Dir>(ur, ui, wr, wi);
-  __m128 one_re, one_im, w_re, w_im;
-  twiddle_lanes(1.0f, 0.0f, 1.0f, 0.0f, &one_re, &one_im);
-  twiddle_lanes(1.0f, 0.0f, ur, ui, &w_re, &w_im);
-  for (int g = 0; g < N; g += 4) {
-    float *p = x + 2 * g;
-    const __m128 r0 = _mm_loadu_ps(p), r1 = _mm_loadu_ps(p + 4);
-    __m128 a = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 0, 1, 0));  // samples 0, 2
-    __m128 b = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(3, 2, 3, 2));  // samples 1, 3
-    butterfly2(a, b, one_re, one_im);
-    __m128 c = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 1, 0));  // samples 0, 1
-    __m128 d = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 2, 3, 2));  // samples 2, 3
-    butterfly2(c, d, w_re, w_im);
-    _mm_storeu_ps(p, c);
-    _mm_storeu_ps(p + 4, d);
-    step();
-  }
 }
 
 // The permutation and the first stage in one sweep. With h = N/2, i even
@@ -494,9 +449,9 @@ void stage_recurrence(float *x, int N, int le) {
 }
 
 // Every stage for N >= 8. The factors of stages 4 ... top are tabled while
-// the permutation and the first two stages run; the tabled stages then run
-// two at a time (the first alone when their count is odd), the wider ones one
-// at a time.
+// the permutation with the first stage and then the second stage run; the
+// tabled stages then run two at a time (the first alone when their count is
+// odd), the wider ones one at a time.
 template <int Dir>
 void transform_lanes(float *x, int N) {
   const int top = N / 2 < kTabled ? N / 2 : kTabled;
@@ -537,10 +492,7 @@ void scalar_stages(float *x, int N, int dir) {
 
 }  // namespace
 
-void fft_bit_reverse(float *x, int N) {
-  NoStep none;
-  bit_reverse(x, N, none);
-}
+void fft_bit_reverse(float *x, int N) { bit_reverse(x, N); }
 
 extern "C" void Fft(float *x, int N, int dir) {
   if (N < 1 || (N & (N - 1)) != 0) refuse_count(N);
