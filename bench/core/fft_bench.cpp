@@ -1,6 +1,7 @@
 // Fft on one run of samples, against a tuned FFT library where it is built in.
 #include <benchmark/benchmark.h>
 
+#include <stdint.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -23,21 +24,27 @@ std::vector<float> samples(int n) {
   return x;
 }
 
-// Both transforms work in a 64-byte aligned buffer of their own, refilled
-// from the samples before each pass (which keeps the values bounded): the
-// same copy for both. A std::vector refilled by assignment can sit a
-// multiple of 4 KiB plus a few bytes after the samples, where the copy
-// itself runs many times slower on some processors.
+// The library's transform works in a buffer of its own, refilled from the
+// samples before each pass (which keeps the values bounded), as FFTW's does.
+// The buffer starts 2 KiB away from the samples modulo 4 KiB: a copy whose
+// destination lies a multiple of 4 KiB plus a few bytes after its source
+// runs many times slower on some processors, which would blur the figures.
 struct Work {
-  explicit Work(int n) : f((float *)aligned_alloc(64, sizeof(float) * 2 * (size_t)n)) {}
-  ~Work() { free(f); }
+  explicit Work(const std::vector<float> &x)
+      : base((char *)malloc(sizeof(float) * x.size() + 8192)) {
+    const uintptr_t src = (uintptr_t)x.data(), b = (uintptr_t)base;
+    const uintptr_t shift = (src + 2048 - b) % 4096;
+    f = (float *)(base + shift);
+  }
+  ~Work() { free(base); }
+  char *base;
   float *f;
 };
 
 void BM_Fft(benchmark::State &state) {
   const int n = (int)state.range(0);
   std::vector<float> x = samples(n);
-  Work work(n);
+  Work work(x);
   for (auto _ : state) {
     std::copy(x.begin(), x.end(), work.f);
     Fft(work.f, n, 1);
@@ -67,7 +74,7 @@ BENCHMARK(BM_Fftw)->Arg(1024)->Arg(2048)->Arg(4096)->Arg(65536);
 void BM_CopyOnly(benchmark::State &state) {
   const int n = (int)state.range(0);
   std::vector<float> x = samples(n);
-  Work work(n);
+  Work work(x);
   for (auto _ : state) {
     std::copy(x.begin(), x.end(), work.f);
     benchmark::DoNotOptimize(work.f);
