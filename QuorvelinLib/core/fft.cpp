@@ -17,9 +17,9 @@
 // difference br*ur - bi*ui exactly, and no multiply-add is fused). The
 // twiddle factors of the stages up to 2048 partners apart are tabled on the
 // stack first, each stage by its own recurrence, while the permutation (with
-// the first stage in the same sweep) and the second stage run; the tabled
-// stages then run two at a time, so that each sample is loaded and stored
-// once for both. Other targets run the
+// the first stage in the same sweep) and the next three stages run; the
+// other tabled stages then run two at a time, so that each sample is loaded
+// and stored once for both. Other targets run the
 // scalar loops, with the same results. Nothing is kept between calls.
 #include <math.h>
 #include <stdint.h>
@@ -341,6 +341,38 @@ void second_stage(float *x, int N, Step &step) {
   }
 }
 
+// The second, third and fourth stages (partners 2, 4 and 8 apart) on every
+// run of sixteen samples, held in eight registers (samples 2i, 2i+1 in
+// r[i]): r[i] with r[i+1] for even i, then r[i] with r[i+2] in each half,
+// then r[i] with r[i+4]; t4 and t8 are the tables of the last two. Four
+// steps of other work follow each run.
+template <int Dir, class Step>
+void stages_two_to_eight(float *x, int N, const float *t4, const float *t8, Step &step) {
+  float wr, wi, ur = 1.0f, ui = 0.0f;
+  stage_factors(2, &wr, &wi);
+  advance_dir<Dir>(ur, ui, wr, wi);
+  __m128 f2[2], f4[2][2], f8[4][2];
+  twiddle_lanes(1.0f, 0.0f, ur, ui, &f2[0], &f2[1]);
+  for (int k = 0; k < 2; ++k) lanes_at(t4, 2 * k, &f4[k][0], &f4[k][1]);
+  for (int k = 0; k < 4; ++k) lanes_at(t8, 2 * k, &f8[k][0], &f8[k][1]);
+  for (int g = 0; g < N; g += 16) {
+    float *p = x + 2 * g;
+    __m128 r[8];
+    for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_ps(p + 4 * i);
+    for (int i = 0; i < 8; i += 2) butterfly2(r[i], r[i + 1], f2[0], f2[1]);
+    for (int h = 0; h < 8; h += 4) {
+      butterfly2(r[h], r[h + 2], f4[0][0], f4[0][1]);
+      butterfly2(r[h + 1], r[h + 3], f4[1][0], f4[1][1]);
+    }
+    for (int i = 0; i < 4; ++i) butterfly2(r[i], r[i + 4], f8[i][0], f8[i][1]);
+    for (int i = 0; i < 8; ++i) _mm_storeu_ps(p + 4 * i, r[i]);
+    step();
+    step();
+    step();
+    step();
+  }
+}
+
 constexpr int kLaneRun = 512;    // factors in lane form at once (an even count)
 constexpr int kTabled = 2048;    // widest stage whose factors are tabled
 constexpr int kQuadRun = 128;    // partners of a fused pass in lane form at once
@@ -449,21 +481,29 @@ void stage_recurrence(float *x, int N, int le) {
 }
 
 // Every stage for N >= 8. The factors of stages 4 ... top are tabled while
-// the permutation with the first stage and then the second stage run; the
-// tabled stages then run two at a time (the first alone when their count is
-// odd), the wider ones one at a time.
+// the permutation with the first stage and then the next three stages (the
+// second alone for N = 8) run; the other tabled stages then run two at a
+// time (the first alone when their count is odd), the wider ones one at a
+// time.
 template <int Dir>
 void transform_lanes(float *x, int N) {
   const int top = N / 2 < kTabled ? N / 2 : kTabled;
   float tw[2 * (2 * kTabled - 4)];
   TableChains<Dir> chains(tw, top);
   permute_first_stage(x, N, chains);
-  second_stage<Dir>(x, N, chains);
-  int le = 4;
-  if ((top & 0x55555555) != 0) {  // an odd number of tabled stages 4 ... top
-    chains.ensure(4);
-    stage_tabled(x, N, 4, tw);
-    le = 8;
+  int le;
+  if (N >= 16) {
+    chains.ensure(12);  // the factors of stages 4 and 8
+    stages_two_to_eight<Dir>(x, N, tw, tw + 8, chains);
+    le = 16;
+  } else {
+    second_stage<Dir>(x, N, chains);
+    le = 4;
+  }
+  if (le <= top && (top & 0x55555555) != 0) {  // an odd number of tabled stages le ... top
+    chains.ensure(2 * le - 4);
+    stage_tabled(x, N, le, tw + 2 * (le - 4));
+    le *= 2;
   }
   for (; 2 * le <= top; le *= 4) {
     chains.ensure(2 * le < top ? 4 * le - 4 : top);  // lane 1 through stage 2le, or lane 0
