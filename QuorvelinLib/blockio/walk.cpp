@@ -23,12 +23,9 @@ const char *const kWriteFailed = "Could not write output file : ";
 ScratchMade g_made = {nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0};
 
 void refuse(const char *message, const char *detail_format, ...) {
-  char detail[512];
   va_list args;
   va_start(args, detail_format);
-  vsnprintf(detail, sizeof detail, detail_format, args);
-  va_end(args);
-  edit_error(message, detail);
+  edit_error_vformat(message, detail_format, args);
 }
 
 void check_window(const char *op, int NwinL, int NwinC) {
@@ -122,16 +119,7 @@ void walk_zero(Stream *s, int n) {
   for (int k = 0; k < n; ++k) memset(s[k].row, 0, (size_t)s[k].row_bytes);
 }
 
-void progress_polarimetric(int i, int N) {
-  if (N < 20) {
-    PrintfLine(i, N);
-    return;
-  }
-  if (i % (N / 20) == 0) {
-    printf("%f\r", 100.0 * (double)i / (double)(N - 1));
-    fflush(stdout);
-  }
-}
+void progress_polarimetric(int i, int N) { PrintfRowProgress(i, N, 0, 1); }
 
 size_t read_bytes(FILE *f, void *dst, size_t bytes, const char *who) {
   const size_t got = fread(dst, 1, bytes, f);

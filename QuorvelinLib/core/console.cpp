@@ -16,6 +16,17 @@ extern "C" int PrintfLine(int lig, int N) {
   return 1;
 }
 
+extern "C" void PrintfRowProgress(int i, int N, int part, int parts) {
+  if (N < 20) {
+    PrintfLine(i, N);
+    return;
+  }
+  if (i % (N / 20) == 0) {
+    printf("%f\r", (double)(part + 1) * (100.0 * (double)i) / (double)(N - 1) / (double)parts);
+    fflush(stdout);
+  }
+}
+
 extern "C" int get_one_char_only(void) {
   int first = getchar();
   if (first == '\n' || first == EOF) return first;

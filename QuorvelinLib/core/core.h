@@ -8,6 +8,8 @@
 #ifndef QVL_CORE_H
 #define QVL_CORE_H
 
+#include <stdarg.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -36,6 +38,13 @@ __attribute__((noreturn))
 #endif
 void edit_error(const char *message, const char *detail);
 
+/* As edit_error, with the detail formed from detail_format and args (at
+ * most 511 characters kept). Never returns. */
+#if defined(__GNUC__)
+__attribute__((noreturn))
+#endif
+void edit_error_vformat(const char *message, const char *detail_format, va_list args);
+
 /* Turns every foreign separator of path into the platform's, in place. */
 void check_file(char *path);
 
@@ -48,6 +57,15 @@ void check_dir(char *dir);
  * 100*lig/(N-1); for 2 <= N <= 20 on every line, value 100*(lig+1)/N;
  * nothing for N < 2. Returns 1. */
 int PrintfLine(int lig, int N);
+
+/* Progress at the start of row i of a loop over N rows with a rule of its
+ * own (the block readers, the spectral steps): for N >= 20, where i is a
+ * multiple of N/20, prints ((part + 1) * (100 * i)) / (N - 1) / parts,
+ * computed in double, with "%f\r" and flushes standard output; for fewer
+ * rows it follows PrintfLine. part of parts (0 of 1 for a single pass)
+ * places the loop as pass part of a run of parts passes, whose values run
+ * towards 100 * (part + 1) / parts. */
+void PrintfRowProgress(int i, int N, int part, int parts);
 
 /* Looks for keyword among argv[1 .. argc-1] (exact match, first occurrence
  * wins). For every kind but prm_type_flag the next argument is the value; a

@@ -6,36 +6,11 @@
 #include <string.h>
 
 #include "QuorvelinLib/core/core.h"
+#include "QuorvelinLib/core/dataset_text.h"
 #include "QuorvelinLib/formats/vocabulary.h"
-#include "QuorvelinLib/platform/platform.h"
 #include "QuorvelinLib/qvl_globals.h"
 
 namespace {
-
-const char kOpenFailed[] = "Could not open configuration file : ";
-
-// Forms directory-or-file + suffix into path (QVL_PATH_LEN characters),
-// refusing a name that does not fit.
-void form_path(char *path, const char *base, const char *suffix) {
-  int n = snprintf(path, QVL_PATH_LEN, "%s%s", base, suffix);
-  if (n < 0 || n >= QVL_PATH_LEN)
-    edit_error("Path too long for the configuration file : ", base);
-}
-
-FILE *open_text(const char *path, const char *mode) {
-  FILE *f = qvl_fopen_text(path, mode);
-  if (f == NULL) edit_error(kOpenFailed, path);
-  return f;
-}
-
-// Closes a file that was written, ending the run when any of its writes
-// failed (a full disk must not leave a truncated description behind as if
-// it had been written).
-void close_written(FILE *f, const char *path) {
-  bool failed = ferror(f) != 0;
-  if (fclose(f) != 0) failed = true;
-  if (failed) edit_error("Could not write configuration file : ", path);
-}
 
 // Value of a hexadecimal digit character, -1 for any other.
 int digit_value(char c) {
@@ -135,20 +110,15 @@ class WordReader {
 extern "C" void write_config(const char *directory, int nlig, int ncol, const char *polar_case,
                              const char *polar_type) {
   char path[QVL_PATH_LEN];
-  form_path(path, directory, "config.txt");
-  FILE *f = open_text(path, "w");
-  fprintf(f, "Nrow\n%i\n---------\n", nlig);
-  fprintf(f, "Ncol\n%i\n---------\n", ncol);
-  fprintf(f, "PolarCase\n%s\n---------\n", polar_case);
-  fprintf(f, "PolarType\n%s\n", polar_type);
-  close_written(f, path);
+  FILE *f = begin_config_text(path, directory, nlig, ncol, polar_case, polar_type);
+  close_dataset_text(f, path);
 }
 
 extern "C" void read_config(const char *directory, int *nlig, int *ncol, char *polar_case,
                             char *polar_type) {
   char path[QVL_PATH_LEN];
-  form_path(path, directory, "config.txt");
-  FILE *f = open_text(path, "r");
+  form_dataset_text_path(path, directory, "config.txt");
+  FILE *f = open_dataset_text(path, "r");
   // The labels and separators are never compared: the values are words 2,
   // 5, 8 and 11, so the sub-aperture form reads the same way.
   WordReader words(f, path);
@@ -168,12 +138,12 @@ extern "C" void read_config(const char *directory, int *nlig, int *ncol, char *p
 
 extern "C" void write_envi_config(const char *file, int nlig, int ncol, int data_type) {
   char path[QVL_PATH_LEN];
-  form_path(path, file, ".hdr");
-  FILE *f = open_text(path, "w");
+  form_dataset_text_path(path, file, ".hdr");
+  FILE *f = open_dataset_text(path, "w");
   fprintf(f, "ENVI\ndescription = {\nQuorvelin File Imported to ENVI}\n");
   fprintf(f, "samples = %i\nlines   = %i\nbands   = 1\n", ncol, nlig);
   fprintf(f, "header offset = 0\nfile type = ENVI Standard\ndata type = %i\n", data_type);
   fprintf(f, "interleave = bsq\nsensor type = Unknown\nbyte order = 0\n");
   fprintf(f, "band names = {\n%s }\n", file);
-  close_written(f, path);
+  close_dataset_text(f, path);
 }
