@@ -1,10 +1,17 @@
 // read_config on a config.txt made of the bytes, then a round trip of what
-// it read through write_config and read_config.
+// it read through write_config and read_config, and through the sub-aperture
+// form written by write_config_sub, whose lines after the base ones are
+// checked as text.
 #include <ctype.h>
 #include <string.h>
 #include <sys/stat.h>
 
+#include <stdio.h>
+
+#include <string>
+
 #include "QuorvelinLib/formats/vocabulary.h"
+#include "QuorvelinLib/numerics/subaperture.h"
 #include "QuorvelinLib/qvl_globals.h"
 #include "fuzz/support/fuzz_support.h"
 
@@ -62,5 +69,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   qvl_fuzz::require(nlig2 == nlig && ncol2 == ncol, "the numbers changed in a round trip");
   qvl_fuzz::require(strcmp(case2.get(), polar_case.get()) == 0 && strcmp(type2.get(), polar_type.get()) == 0,
                     "the words changed in a round trip");
+
+  // The sub-aperture form: the same base lines read back, then the four
+  // blocks of the sub-aperture; the numbers come from the values read.
+  const int number = nlig ^ ncol, total = ncol;
+  const float resolution = (float)nlig / 7.0f, offset = -(float)ncol / 3.0f;
+  int nlig3 = nlig ^ 1, ncol3 = ncol ^ 1;
+  qvl_fuzz::Buffer case3(QVL_FORMAT_LEN, "x"), type3(QVL_FORMAT_LEN, "y");
+  const bool sub_round_trip = qvl_fuzz::run([&] {
+    write_config_sub(copy.get(), nlig, ncol, polar_case.get(), polar_type.get(), number, total,
+                     resolution, offset);
+    read_config(copy.get(), &nlig3, &ncol3, case3.get(), type3.get());
+  });
+  qvl_fuzz::require(sub_round_trip, "a sub-aperture configuration could not be written and read back");
+  qvl_fuzz::require(nlig3 == nlig && ncol3 == ncol, "the numbers changed in a sub-aperture round trip");
+  qvl_fuzz::require(strcmp(case3.get(), polar_case.get()) == 0 && strcmp(type3.get(), polar_type.get()) == 0,
+                    "the words changed in a sub-aperture round trip");
+  char tail[512];
+  snprintf(tail, sizeof tail,
+           "---------\nSub Aperture Number\n%i\n---------\nTotal Sub Aperture Number\n%i\n"
+           "---------\nResolutionFraction(pct)\n%7.3f\n---------\nFrequencyOffset(pct)\n%7.3f\n",
+           number, total, resolution, offset);
+  std::string text;
+  if (FILE *f = fopen((copy_dir + "config.txt").c_str(), "r")) {
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+    fclose(f);
+  }
+  const size_t tail_len = strlen(tail);
+  qvl_fuzz::require(text.size() >= tail_len && text.compare(text.size() - tail_len, tail_len, tail) == 0,
+                    "the sub-aperture lines are not as written");
   return 0;
 }

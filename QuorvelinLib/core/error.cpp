@@ -19,9 +19,3 @@ extern "C" void edit_error(const char *message, const char *detail) {
   printf("\n A processing error occured ! \n %s%s\n", message, detail);
   exit(1);
 }
-
-extern "C" void edit_error_vformat(const char *message, const char *detail_format, va_list args) {
-  char detail[512];
-  vsnprintf(detail, sizeof detail, detail_format, args);
-  edit_error(message, detail);
-}

@@ -1,0 +1,13 @@
+// The fatal exit with a detail formatted by the library itself (never from
+// outside text). Kept apart from edit_error so that a program may replace
+// edit_error at link time and still have every fatal path reach its own.
+#include <stdarg.h>
+#include <stdio.h>
+
+#include "QuorvelinLib/core/core.h"
+
+extern "C" void edit_error_vformat(const char *message, const char *detail_format, va_list args) {
+  char detail[512];
+  vsnprintf(detail, sizeof detail, detail_format, args);
+  edit_error(message, detail);
+}
