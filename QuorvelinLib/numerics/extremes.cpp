@@ -132,7 +132,7 @@ float mean_of_two(float x, float y) {
 
 // The median rule on a[0 .. m-1], reordering a; 0 for no value. Sampled:
 // a working copy of numbers, selected by sampled_select; otherwise the
-// quickselect, whose order the caller sees.
+// quickselect, whose order the caller sees (and zero_median consults).
 template <bool Sampled>
 float median_in_place(float *a, int m) {
   if (m <= 0) return 0.0f;
@@ -158,6 +158,34 @@ inline float float_of(uint32_t u) {
   std::memcpy(&v, &u, sizeof v);
   return v;
 }
+// A zero median of a working copy, as the quickselect gives it: the two
+// zeros compare equal, so which one it is follows from the order the
+// quickselect leaves, which the sampled selection does not. When copy[0 ..
+// m-1] holds zeros of both signs, it is made again from the finite values of
+// src[0 .. count-1], in order, and the quickselect decides.
+__attribute__((noinline)) float zero_median(float *copy, int m, const float *src, int count,
+                                            float med) {
+  bool positive = false, negative = false;
+  for (int i = 0; i < m; ++i) {
+    const uint32_t u = bits_of(copy[i]);
+    positive |= u == 0u;
+    negative |= u == 0x80000000u;
+  }
+  if (!(positive && negative)) return med;
+  for (int i = 0, k = 0; i < count; ++i) {
+    copy[k] = src[i];
+    k += finite_value(src[i]);
+  }
+  return median_in_place<false>(copy, m);
+}
+
+// The median of copy[0 .. m-1], the finite values of src[0 .. count-1] in
+// order, bit for bit the quickselect's.
+inline float median_of_copy(float *copy, int m, const float *src, int count) {
+  const float med = median_in_place<true>(copy, m);
+  return med != 0.0f ? med : zero_median(copy, m, src, count, med);
+}
+
 // Selects a when take is 1, b when it is 0, on bit patterns: whether a value
 // passes follows no pattern a branch could learn.
 inline float pick(uint32_t take, float a, float b) {
@@ -171,9 +199,9 @@ inline float pick(uint32_t take, float a, float b) {
 // values[c] at once, while the passing value goes to scratch[c] and reaches
 // values[c] after the pass (nothing reads values[0 .. c-1] meanwhile). The
 // finite values gathered are then left in scratch, in order, and their count
-// returned.
+// returned; gathered receives c.
 template <class Pass>
-int gather(float *values, int n, float *scratch, Pass pass) {
+int gather(float *values, int n, float *scratch, int &gathered, Pass pass) {
   int c = 0;
   for (int l = 0; l < n; ++l) {
     const float v = values[l];
@@ -189,6 +217,7 @@ int gather(float *values, int n, float *scratch, Pass pass) {
     scratch[s] = v;
     s += (int)finite_value(v);
   }
+  gathered = c;
   return s;
 }
 
@@ -201,12 +230,14 @@ float tail_bound(float *values, int n, float *scratch, float med, float extreme)
   float bound = med;
   for (int pass = 0; pass < 3; ++pass) {
     const float b = bound;
-    int m;
+    int m, c;
     if (inclusive)
-      m = gather(values, n, scratch, [b](float v) { return (uint32_t)(Below ? v <= b : v >= b); });
+      m = gather(values, n, scratch, c,
+                 [b](float v) { return (uint32_t)(Below ? v <= b : v >= b); });
     else
-      m = gather(values, n, scratch, [b](float v) { return (uint32_t)(Below ? v < b : v > b); });
-    const float next = median_in_place<true>(scratch, m);
+      m = gather(values, n, scratch, c,
+                 [b](float v) { return (uint32_t)(Below ? v < b : v > b); });
+    const float next = median_of_copy(scratch, m, values, c);
     if (next != extreme) bound = next;
   }
   return bound;
@@ -234,7 +265,7 @@ float MedianArray(float *values, int n) {
     scratch[m] = values[i];
     m += finite_value(values[i]);
   }
-  const float med = median_in_place<true>(scratch, m);
+  const float med = median_of_copy(scratch, m, values, n);
   free_vector_float(scratch);
   return med;
 }
@@ -259,7 +290,7 @@ void MinMaxContrastMedian(float *values, float *min, float *max, int n) {
     }
   }
   e.none_to_sentinels();
-  const float med = median_in_place<true>(scratch, m);
+  const float med = median_of_copy(scratch, m, values, n);
   *min = tail_bound<true>(values, n, scratch, med, e.lo);
   *max = tail_bound<false>(values, n, scratch, med, e.hi);
   free_vector_float(scratch);

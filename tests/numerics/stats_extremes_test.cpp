@@ -153,16 +153,67 @@ TEST(StatsExtremes, DisplayRangeOfZeroToNinetyNine) {
   EXPECT_TRUE(same_multiset(v, in));
 }
 
+std::vector<float> finite_of(const std::vector<float> &v) {
+  std::vector<float> fin;
+  for (float x : v)
+    if (finite(x)) fin.push_back(x);
+  return fin;
+}
+
+// The selection step by step: median-of-three pivot at l, the scans from
+// l + 1 and r, the pivot exchanged into j, then l = i and/or r = j - 1.
+void model_select(std::vector<float> &a, int k) {
+  int l = 0, r = (int)a.size() - 1;
+  while (l < r) {
+    if (r == l + 1) {
+      if (a[r] < a[l]) std::swap(a[l], a[r]);
+      return;
+    }
+    const int mid = (l + r) / 2;
+    if (a[r] < a[mid]) std::swap(a[mid], a[r]);
+    if (a[r] < a[l]) std::swap(a[l], a[r]);
+    if (a[l] < a[mid]) std::swap(a[mid], a[l]);
+    const float p = a[l];
+    std::swap(a[mid], a[l + 1]);
+    int i = l + 1, j = r;
+    for (;;) {
+      do ++i;
+      while (a[i] < p);
+      do --j;
+      while (p < a[j]);
+      if (j < i) break;
+      std::swap(a[i], a[j]);
+    }
+    std::swap(a[l], a[j]);
+    if (j <= k) l = i;
+    if (j >= k) r = j - 1;
+  }
+}
+
+// The median rule on the model selection's order, of the finite values.
+float model_median(std::vector<float> v) {
+  std::vector<float> a = finite_of(v);
+  if (a.empty()) return 0.0f;
+  const int k = ((int)a.size() - 1) / 2;
+  model_select(a, k);
+  if (a.size() % 2) return a[k];
+  float next = a[k + 1];
+  for (size_t i = k + 2; i < a.size(); ++i)
+    if (a[i] < next) next = a[i];
+  return (a[k] + next) / 2.0f;
+}
+
 // The display range step by step, as a model of the order it leaves: each
 // pass exchanges every value that passes with the one at the front position
-// and advances it; the medians by sorting.
-void model_range(std::vector<float> &v, float *mn, float *mx) {
+// and advances it; the medians by sorting, or by the given rule.
+void model_range(std::vector<float> &v, float *mn, float *mx,
+                 float (*median)(std::vector<float>) = sorted_median) {
   std::vector<float> fin;
   for (float x : v)
     if (finite(x)) fin.push_back(x);
   float lo = kBig, hi = -kBig;
   for (float x : fin) lo = std::min(lo, x), hi = std::max(hi, x);
-  const float med = sorted_median(fin);
+  const float med = median(fin);
   for (int side = 0; side < 2; ++side) {
     const float extreme = side == 0 ? lo : hi;
     const bool inclusive = med == extreme;
@@ -173,7 +224,7 @@ void model_range(std::vector<float> &v, float *mn, float *mx) {
         const bool beyond = side == 0 ? v[l] < b : v[l] > b;
         if (beyond || (inclusive && v[l] == b)) std::swap(v[c++], v[l]);
       }
-      const float next = sorted_median(std::vector<float>(v.begin(), v.begin() + c));
+      const float next = median(std::vector<float>(v.begin(), v.begin() + c));
       if (next != extreme) b = next;
     }
     (side == 0 ? *mn : *mx) = b;
@@ -222,6 +273,53 @@ TEST(StatsExtremes, DisplayRangeLeavesTheLastGatheredValuesFirst) {
   MinMaxContrastMedian(v.data(), &mn, &mx, 100);
   for (int i = 0; i < 12; ++i) EXPECT_GT(v[i], 87.0f) << i;
   for (int i = 12; i < 100; ++i) EXPECT_LE(v[i], 87.0f) << i;
+}
+
+bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Zeros of both signs compare equal but are different values: which one a
+// median is follows from the selection's order. Every median, of a working
+// copy or in place, is the one the selection gives, and so are the bounds of
+// the display range.
+TEST(StatsExtremes, MediansAreTheSelectionsZeroOfEitherSign) {
+  std::mt19937 gen(41);
+  std::vector<std::vector<float>> cases;
+  for (int n : {3, 4, 8, 9, 50, 601, 1000, 4001, 20000})
+    for (int t = 0; t < 6; ++t) {
+      std::vector<float> v(n);
+      for (float &x : v) {
+        const unsigned r = gen() % 16;
+        x = r < 6 ? 0.0f : r < 12 ? -0.0f : r == 12 ? NAN : r == 13 ? -1.0f : (float)(gen() % 3);
+      }
+      cases.push_back(v);
+    }
+  int negative_medians = 0, positive_medians = 0;
+  for (const std::vector<float> &v : cases) {
+    const float want = model_median(v);
+    (std::signbit(want) ? negative_medians : positive_medians) += want == 0.0f;
+    std::vector<float> copy = v;
+    EXPECT_TRUE(same_bits(MedianArray(copy.data(), (int)copy.size()), want)) << v.size();
+    std::vector<float> a = v, b = v;
+    model_select(b, ((int)b.size() - 1) / 2);
+    MinMaxContrastMedianArray(a.data(), (int)a.size());
+    EXPECT_TRUE(same_bits(a, b)) << v.size();
+  }
+  // Both kinds of zero occur among the medians.
+  EXPECT_GT(negative_medians, 5);
+  EXPECT_GT(positive_medians, 5);
+
+  for (const std::vector<float> &v : cases) {
+    // The display range with the model's medians.
+    std::vector<float> w = v;
+    float bounds[2];
+    model_range(w, &bounds[0], &bounds[1], model_median);
+    std::vector<float> got = v;
+    float mn, mx;
+    MinMaxContrastMedian(got.data(), &mn, &mx, (int)got.size());
+    EXPECT_TRUE(same_bits(mn, bounds[0])) << v.size() << " " << mn << " " << bounds[0];
+    EXPECT_TRUE(same_bits(mx, bounds[1])) << v.size() << " " << mx << " " << bounds[1];
+    EXPECT_TRUE(same_bits(got, w)) << v.size();
+  }
 }
 
 TEST(StatsExtremes, DisplayRangeOfConstantNonFiniteAndHugeValues) {
