@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "QuorvelinLib/core/core.h"
@@ -12,12 +13,31 @@
 
 namespace {
 
+// The bit-reversal permutation as a plain counter: j runs through the
+// reversed indices by carrying from the top bit down; samples i and j are
+// exchanged once, when i < j.
+void plain_bit_reverse(float *x, int N) {
+  int j = 0;
+  for (int i = 1; i < N; ++i) {
+    int k = N / 2;
+    while (k <= j) {
+      j -= k;
+      k /= 2;
+    }
+    j += k;
+    if (i < j) {
+      std::swap(x[2 * i], x[2 * j]);
+      std::swap(x[2 * i + 1], x[2 * j + 1]);
+    }
+  }
+}
+
 // The stages written out plainly, operation by operation, as the reference
 // for the bits of every output: float32 butterflies in the order partner
 // outer, group inner; one cos and sin a stage; twiddle advanced by
 // recurrence.
 void reference_fft(float *x, int N, int dir) {
-  fft_bit_reverse(x, N);  // checked on its own below
+  plain_bit_reverse(x, N);
   for (int le = 1; le != N; le *= 2) {
     float theta = (float)(3.141592653589793 / le);
     float wr = (float)std::cos((double)theta), wi = (float)std::sin((double)theta);
@@ -72,6 +92,23 @@ TEST(Fft, BitReversalOfEight) {
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(x[2 * i], (float)want[i]) << i;
     EXPECT_EQ(x[2 * i + 1], (float)-want[i]) << i;
+  }
+}
+
+// Every count up to 2^23: past 2^21 the halves of an index are too wide for
+// the permutation's table of reversed halves and are reversed bit by bit.
+TEST(Fft, BitReversalOfEveryCountAgainstThePlainCounter) {
+  std::vector<float> x, want;
+  for (int N = 1; N <= (1 << 23); N *= 2) {
+    x.resize(2 * (size_t)N);
+    for (int i = 0; i < N; ++i) {
+      x[2 * i] = (float)i;  // exact: i < 2^24
+      x[2 * i + 1] = (float)-i;
+    }
+    want = x;
+    fft_bit_reverse(x.data(), N);
+    plain_bit_reverse(want.data(), N);
+    ASSERT_TRUE(x == want) << "N " << N;
   }
 }
 
