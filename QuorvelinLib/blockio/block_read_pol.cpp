@@ -235,9 +235,11 @@ void copying_walk(const Block &b, Stream *skip, int n_skip, Stream *s, int n, fl
 }
 
 // Window means of planes 0 .. nplanes-1 of M converted from streams
-// s[0 .. n-1] (a key of nplanes planes, or none: zero planes).
+// s[0 .. n-1] (a key of nplanes planes, or none: zero planes; a negative
+// count fills none and still reads the streams).
 void averaged_converted(const char *reader, const Block &b, Stream *s, int n, const Converted *key,
                         int nplanes, float ***M) {
+  if (nplanes < 0) nplanes = 0;
   require_window(reader, _MF_in, nplanes, b);
   const int Sub_Ncol = b.Sub_Ncol, Off_col = b.Off_col;
   averaging_walk(b, s, n, _MF_in, nplanes, M, [=](const float *const *in, const WindowRow &w) {

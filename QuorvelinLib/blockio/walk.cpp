@@ -257,8 +257,18 @@ void ring_store(const AveragingStore &st, int j, int k, bool zero, int nplanes, 
   }
 }
 
-int read_batch(const Block &b, Stream *s, int n, const AveragingStore &st, int k0, int count,
-               int *who) {
+// True when two streams of the set are the same FILE.
+static bool shares_file(const Stream *s, int n) {
+  for (int m = 0; m < n; ++m)
+    for (int k = 0; k < m; ++k)
+      if (s[k].file == s[m].file) return true;
+  return false;
+}
+
+// read_batch for streams of files of their own: several rows of a stream a
+// call, one stream after the other.
+static int read_runs(const Block &b, Stream *s, int n, const AveragingStore &st, int k0, int count,
+                     int *who) {
   RowKind kind[kAveragingBatch];
   for (int j = 0; j < count; ++j) kind[j] = padded_row_kind(b, k0 + j);
   int missing = count;  // first row that the row-by-row walk finds missing
@@ -305,13 +315,23 @@ int read_batch(const Block &b, Stream *s, int n, const AveragingStore &st, int k
   return missing;
 }
 
-bool can_read_at(const Stream *s, int n) {
-  for (int m = 0; m < n; ++m) {
-    if (!qvl_can_read_at(s[m].file)) return false;
-    for (int k = 0; k < m; ++k)
-      if (s[k].file == s[m].file) return false;
+int read_batch(const Block &b, Stream *s, int n, const AveragingStore &st, int k0, int count,
+               int *who) {
+  if (!shares_file(s, n)) return read_runs(b, s, n, st, k0, count, who);
+  // A FILE given twice: row by row, the streams in index order for each row,
+  // as the padded walk reads them.
+  AveragingStore one = st;
+  for (int j = 0; j < count; ++j) {
+    one.rows = st.rows + j;  // row j of every stream's rows of the batch
+    if (read_runs(b, s, n, one, k0 + j, 1, who) < 1) return j;
   }
-  return true;
+  return count;
+}
+
+bool can_read_at(const Stream *s, int n) {
+  for (int m = 0; m < n; ++m)
+    if (!qvl_can_read_at(s[m].file)) return false;
+  return !shares_file(s, n);
 }
 
 void plan_batch_reads(const Block &b, Stream *s, int n, const AveragingStore &st, int k0,

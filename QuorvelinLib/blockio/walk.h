@@ -317,7 +317,8 @@ void release_averaging_store(AveragingStore &st, Stream *s, int n, int nplanes);
 
 // Reads padded rows k0 .. k0+count-1 of every stream into the batch rows
 // (zero rows and rows above the sub-window set to 0, margin rows past the
-// end of a file zero-filled). Returns count, or the offset of the first row
+// end of a file zero-filled), several rows of a stream a call, or row by row
+// when two streams share a FILE. Returns count, or the offset of the first row
 // that the row-by-row walk would have found missing (a data row that a
 // stream does not hold), that stream's number in *who.
 int read_batch(const Block &b, Stream *s, int n, const AveragingStore &st, int k0, int count,

@@ -214,3 +214,54 @@ TEST(AveragingWalk, NonFiniteSamplesReachOnlyTheMeansThatHoldThem) {
 }
 
 }  // namespace
+
+// Two streams of one set on the same FILE: the averaging walk reads the rows
+// in the order of the padded walk (row by row, the streams in index order
+// for each row), so the two walks see the same file rows.
+TEST(AveragingWalk, AFileGivenTwiceIsReadRowByRow) {
+  qvl_test::TempDir dir;
+  const int ncol = 3, L = 3, C = 3;
+  const std::vector<int> plan = {5, 4, 0};
+  std::vector<float> samples(40 * ncol);
+  for (size_t k = 0; k < samples.size(); ++k) samples[k] = (float)k * 0.5f;
+  const std::string path = dir.file("twice.bin");
+  qvl_test::write_values(path, samples);
+  FILE *avg = fopen(path.c_str(), "rb"), *pad = fopen(path.c_str(), "rb");
+  ASSERT_TRUE(avg != nullptr && pad != nullptr);
+  std::vector<float> row0(ncol), row1(ncol);
+  const int nb = (int)plan.size(), hC = (C - 1) / 2;
+  for (int b = 0; b < nb; ++b) {
+    const int R = plan[b];
+    const Block blk = {b, nb, R, ncol, L, C, 0, 0, ncol};
+    // The padded walk's rows of both streams, as frame planes 0 and 1.
+    qvl_blockio::Stream p[2] = {{pad, row0.data(), ncol * 4, 0}, {pad, row1.data(), ncol * 4, 0}};
+    Frame frame(2, R + L - 1, ncol + C);
+    qvl_blockio::padded_walk(
+        blk, p, 2,
+        [&](int k) {
+          for (int c = 0; c < ncol; ++c) {
+            frame.at(0, k, hC + c) = row0[c];
+            frame.at(1, k, hC + c) = row1[c];
+          }
+        },
+        [](int) {});
+    qvl_blockio::Stream s[2] = {{avg, nullptr, ncol * 4, 0}, {avg, nullptr, ncol * 4, 0}};
+    float ***M = matrix3d_float(2, R + 1, ncol);
+    qvl_blockio::averaging_walk(blk, s, 2, _MF_in, 2, M,
+                                [&](const float *const *in, const qvl_blockio::WindowRow &out) {
+                                  for (int m = 0; m < 2; ++m)
+                                    for (int c = 0; c < ncol; ++c) out[m][c] = in[m][c];
+                                });
+    for (int m = 0; m < 2; ++m)
+      for (int i = 0; i < R; ++i) {
+        const std::vector<float> want = qvl_test_avg::box_mean(frame, m, i, L, C, ncol);
+        for (int c = 0; c < ncol; ++c)
+          EXPECT_EQ(M[m][i][c], want[c]) << "block " << b << " stream " << m << " row " << i
+                                         << " col " << c;
+      }
+    EXPECT_EQ(qvl_tell64(avg), qvl_tell64(pad)) << "block " << b;
+    free_matrix3d_float(M, 2, R + 1);
+  }
+  fclose(avg);
+  fclose(pad);
+}

@@ -60,6 +60,8 @@ TEST(PolarimetricFatalPaths, RefusalsAndShortFiles) {
        "NpolarOut is not the plane count"},
       // Keys of any plane count: unknown S2 keys and the complex class of a pair.
       {run({"S2_avg", "C2pp1", "5", s2, "4", "5,5", "4", "3", "3", "0", "0", "4", "16", "3", "3"}), ""},
+      {run({"S2_avg", "IPPfull", "-5", s2, "4", "5,5", "4", "3", "3", "0", "0", "4", "16", "3", "3"}), ""},
+      {run({"S2_noavg", "IPPfull", "-5", s2, "4", "5,5", "4", "3", "3", "0", "0", "4", "16", "3", "3"}), ""},
       {run({"SPP_avg", "SPPpp1", "9", pair, "4", "5,5", "4", "3", "3", "0", "0", "4", "1", "1", "1"}), ""},
       {run({"SPP_noavg", "C2lhv", "0", pair, "4", "5,5", "4", "3", "3", "0", "0", "4", "1", "1", "1"}), ""},
       // Windows that init_matrix_block made too small for the means.
