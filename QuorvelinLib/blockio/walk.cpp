@@ -93,8 +93,8 @@ void walk_read(const Block &b, Stream *s, int n, bool data, int out_row) {
     const size_t got = st.zero_rows > 0 ? 0 : read_bytes(st.file, st.row, bytes, "(block stream)");
     if (got == bytes) continue;
     if (data)
-      refuse(kFileTooShort, "(block stream %d) block %d needs a row that the file does not hold, output row %d", k,
-             b.Nb, out_row);
+      refuse(kFileTooShort, "(block stream %d) block %d needs a row that the file does not hold, output row %d",
+             st.index < 0 ? k : st.index, b.Nb, out_row);
     // A margin row past the end of the file: its missing samples are zero
     // and the stream moves on by a whole row all the same.
     const size_t kept = got - got % 4;

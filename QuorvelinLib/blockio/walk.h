@@ -84,6 +84,7 @@ struct Stream {
   void *row;
   int64_t row_bytes;
   int64_t zero_rows;  // rows before the file start still to deliver (set by walk_start)
+  int index = -1;     // the stream's number in messages; -1: its place in the set
 };
 
 // Start of a block: block 0 moves every stream Off_lig rows on (a stream
@@ -145,8 +146,8 @@ void padded_walk(const Block &b, Stream *s, int n, Aim aim, Place place, Progres
         progress(i);
         if (j >= whole)
           refuse(kFileTooShort,
-                 "(block stream 0) block %d needs a row that the file does not hold, output row %d",
-                 b.Nb, hL + i);
+                 "(block stream %d) block %d needs a row that the file does not hold, output row %d",
+                 s->index < 0 ? 0 : s->index, b.Nb, hL + i);
         place(hL + i);
       }
       continue;
