@@ -2,6 +2,8 @@
 // with the checked row reads and writes that every reader and writer uses.
 #include "QuorvelinLib/blockio/walk.h"
 
+#include <limits.h>
+#include <math.h>
 #include <stdarg.h>
 #include <string.h>
 
@@ -70,10 +72,12 @@ void walk_start(const Block &b, Stream *s, int n) {
     const int64_t pos = qvl_tell64(s[k].file);
     if (pos < 0) refuse(kReadFailed, "cannot locate the stream of block %d", b.Nb);
     int64_t target = pos - back;
-    if (target < 0) {
+    const int64_t first = (int64_t)b.Off_lig * s[k].row_bytes;
+    if (target < first && s[k].row_bytes > 0) {
       // Earlier blocks were shorter than the window's half height: the rows
-      // before the file start are margin rows, delivered as zeros.
-      s[k].zero_rows = (-target + s[k].row_bytes - 1) / s[k].row_bytes;
+      // above the sub-window's first row (and before the file start) are
+      // margin rows, zero as in block 0; the stream moves past them.
+      s[k].zero_rows = (first - target + s[k].row_bytes - 1) / s[k].row_bytes;
       target += s[k].zero_rows * s[k].row_bytes;
     }
     if (qvl_seek64(s[k].file, target, SEEK_SET) != 0)
@@ -134,6 +138,105 @@ size_t read_bytes(FILE *f, void *dst, size_t bytes, const char *who) {
 
 void write_bytes(FILE *f, const void *src, size_t bytes, const char *who) {
   if (fwrite(src, 1, bytes, f) != bytes) edit_error(kWriteFailed, who);
+}
+
+void require_window(const char *reader, float ***window, int nplanes, const Block &b) {
+  if (window == nullptr) refuse("Scratch row not allocated : ", "_MF_in for %s", reader);
+  if (window != g_made.mf) return;
+  const int64_t cols = (int64_t)b.Sub_Ncol + b.NwinC;
+  if (g_made.npolar < nplanes || g_made.nwinl < b.NwinL || g_made.mf_cols < cols)
+    refuse("Averaging window smaller than the reader needs : ",
+           "%s needs %d planes of %d rows of %lld floats, _MF_in holds %lld planes of %lld rows "
+           "of %lld floats (init_matrix_block with other extents)",
+           reader, nplanes, b.NwinL, (long long)cols, (long long)g_made.npolar,
+           (long long)g_made.nwinl, (long long)g_made.mf_cols);
+}
+
+// n = NwinL * NwinC as an int, converted to float32.
+static float window_count(const Block &b) { return (float)(int)((int64_t)b.NwinL * b.NwinC); }
+
+void window_row_margins(float ***window, int row, int nplanes, const Block &b) {
+  const int hC = b.hC(), width = b.Sub_Ncol + b.NwinC;
+  for (int p = 0; p < nplanes; ++p) zero_margins(window[p][row], hC, b.Sub_Ncol, width);
+}
+
+void window_row_divide(float ***window, int row, int nplanes, const Block &b) {
+  const float n = window_count(b);
+  const int hC = b.hC();
+  for (int p = 0; p < nplanes; ++p) {
+    float *__restrict v = window[p][row] + hC;
+    for (int c = 0; c < b.Sub_Ncol; ++c) v[c] = v[c] / n;
+  }
+}
+
+float *stream_row(Stream &s) {
+  const int64_t floats = s.row_bytes / 4;
+  if (s.row_bytes < 0 || s.row_bytes % 4 != 0 || floats > INT_MAX)
+    refuse("Stream rows that no scratch row can hold : ", "%lld bytes a row", (long long)s.row_bytes);
+  float *row = vector_float((int)floats);
+  s.row = row;
+  return row;
+}
+
+void release_stream_row(Stream &s) {
+  free_vector_float((float *)s.row);
+  s.row = nullptr;
+}
+
+namespace {
+
+// Planes whose running sums are carried side by side: independent chains of
+// additions that the processor overlaps.
+constexpr int kPlaneGroup = 8;
+
+// Column c's window mean summed afresh: rows outer, columns c .. c+NwinC-1
+// inner, from 0.
+float fresh_sum(float *const *rows, int ring, int base, int NwinL, int NwinC, int c) {
+  float m = 0.0f;
+  for (int r = 0, idx = base; r < NwinL; ++r, idx = idx + 1 == ring ? 0 : idx + 1)
+    for (int q = 0; q < NwinC; ++q) m = m + rows[idx][c + q];
+  return m;
+}
+
+bool column_finite(float *const *rows, int ring, int base, int NwinL, int c) {
+  for (int r = 0, idx = base; r < NwinL; ++r, idx = idx + 1 == ring ? 0 : idx + 1)
+    if (!isfinite(rows[idx][c])) return false;
+  return true;
+}
+
+}  // namespace
+
+void box_mean_row(float ***window, int ring, int base, int nplanes, const Block &b, float ***M,
+                  int i) {
+  const int L = b.NwinL, C = b.NwinC, ncol = b.Sub_Ncol;
+  if (ncol <= 0) return;
+  for (int p0 = 0; p0 < nplanes; p0 += kPlaneGroup) {
+    const int np = nplanes - p0 < kPlaneGroup ? nplanes - p0 : kPlaneGroup;
+    float *const *const *w = window + p0;
+    float m[kPlaneGroup];
+    for (int p = 0; p < np; ++p) m[p] = 0.0f;
+    for (int r = 0, idx = base; r < L; ++r, idx = idx + 1 == ring ? 0 : idx + 1)
+      for (int q = 0; q < C; ++q)
+        for (int p = 0; p < np; ++p) m[p] = m[p] + w[p][idx][q];
+    for (int p = 0; p < np; ++p) M[p0 + p][i][0] = m[p];
+    for (int c = 1; c < ncol; ++c) {
+      // A running sum that is still finite has no non-finite value in its
+      // window, so only a non-finite one needs its leaving column looked at.
+      unsigned stale = 0;
+      for (int p = 0; p < np; ++p)
+        if (!isfinite(m[p])) stale |= 1u << p;
+      for (int r = 0, idx = base; r < L; ++r, idx = idx + 1 == ring ? 0 : idx + 1)
+        for (int p = 0; p < np; ++p) {
+          const float *row = w[p][idx];
+          m[p] = m[p] - row[c - 1];
+          m[p] = m[p] + row[c + C - 1];
+        }
+      for (int p = 0; stale != 0; ++p, stale >>= 1)
+        if ((stale & 1u) && !column_finite(w[p], ring, base, L, c - 1))
+          m[p] = fresh_sum(w[p], ring, base, L, C, c);
+      for (int p = 0; p < np; ++p) M[p0 + p][i][c] = m[p];
+    }
+  }
 }
 
 }  // namespace qvl_blockio

@@ -14,10 +14,12 @@
 //     rows (its top margin) and hL bottom-margin rows (its first data rows).
 // The only state between blocks is each stream's position.
 //
+// Rows above the sub-window's first row (Off_lig) are zero in every block:
+// when early blocks are shorter than hL a later block's step back reaches
+// above Off_lig, and those margin rows are delivered as zeros, not read.
 // Rows that a file does not hold: a data row ends the process; a margin row
-// (past the end of the file, or before its start when early blocks are
-// shorter than hL) reads as zeros and the position still moves one row, so
-// the next block steps back to the right place.
+// past the end of the file reads as zeros and the position still moves one
+// row, so the next block steps back to the right place.
 #ifndef QVL_BLOCKIO_WALK_H
 #define QVL_BLOCKIO_WALK_H
 
@@ -27,6 +29,7 @@
 
 #include "QuorvelinLib/core/core.h"
 #include "QuorvelinLib/platform/platform.h"
+#include "QuorvelinLib/qvl_globals.h"
 
 namespace qvl_blockio {
 
@@ -170,6 +173,77 @@ void padded_walk(const Block &b, Stream *s, int n, Place place, Progress progres
   padded_walk(b, s, n, [](int) {}, place, progress);
 }
 
+// ---- Averaging walk ---------------------------------------------------------
+//
+// The readers that deliver window means (one value per data pixel, no
+// margins) walk the same rows as the padded walk, in the same order and with
+// the same zero rows (top margin of block 0, rows above Off_lig, bottom
+// margin of the last block, which is not read), so the streams stand where
+// the padded walk leaves them after every block. Each row of the set is
+// converted into one row of the window: nplanes planes of at least NwinL rows
+// of Sub_Ncol + NwinC floats, zero in columns 0 .. hC-1 and after
+// hC + Sub_Ncol - 1. Output row i of the block is the running box mean of the
+// window rows that hold data rows i-hL .. i+hL.
+//
+// The window's rows are used as a ring (the row of padded row k is k mod the
+// ring size), which gives the same values as shifting the rows up by one
+// after each output row. Every window value is divided by n = (float)(NwinL *
+// NwinC) once, when its row is converted, and the box mean adds and
+// subtracts the quotients: the same float32 operations as dividing each value
+// where it is added.
+
+// One row of the averaging window: out[p] is the row of plane p from its
+// data column 0 (window column hC); a filler writes out[p][0 .. Sub_Ncol-1].
+struct WindowRow {
+  float ***planes;
+  int row;  // row of each plane
+  int col;  // window column of data column 0 (hC)
+  float *operator[](int p) const { return planes[p][row] + col; }
+};
+
+// Refuses a window that the averaging walk cannot use: missing, or made by
+// init_matrix_block (window == g_made.mf) with fewer than nplanes planes,
+// fewer than NwinL rows or rows narrower than Sub_Ncol + NwinC floats. A
+// window allocated by the tool itself is taken as large enough.
+void require_window(const char *reader, float ***window, int nplanes, const Block &b);
+
+// Running box mean of output row i into M[p][i][0 .. Sub_Ncol-1], p = 0 ..
+// nplanes-1. Logical window row r (r = 0 .. NwinL-1, data row i-hL+r) of
+// plane p is window[p][(base + r) mod ring]; its values are already divided
+// by n. Column 0 is summed in full (rows outer, columns inner); column c >= 1
+// starts from column c-1 and, for each window row, subtracts the leaving
+// value (column c-1) and then adds the entering one (column c+NwinC-1), all
+// in float32. A column whose leaving window column holds a non-finite value
+// is summed afresh as column 0 is, and the running update resumes from it,
+// so a NaN or an infinity reaches only the means whose window holds it;
+// finite data keep every bit of the running update. Writes only row i of M:
+// rows may be formed by several threads at once.
+void box_mean_row(float ***window, int ring, int base, int nplanes, const Block &b, float ***M,
+                  int i);
+
+// Averaging walk of one block over the n streams s (n <= QVL_MAX_STREAMS) into
+// rows 0 .. NligBlock-1 of planes 0 .. nplanes-1 of M (Sub_Ncol floats each),
+// with window as its window (see require_window; the readers pass _MF_in;
+// the walk may hold further window rows in storage of its own for the call).
+// s[k].row is the scratch row of stream k (row_bytes bytes, a multiple of 4),
+// or nullptr for a row that the walk allocates for the call and releases
+// (s[k].row is nullptr again on return); the walk may read several rows of a
+// stream at once into storage of its own.
+// fill(in, out) converts one row of the set into one window row: in[k] is
+// the file row of stream k (s[k].row_bytes bytes, read as floats: complex
+// samples interleaved), out a WindowRow whose data columns 0 .. Sub_Ncol-1
+// of every plane 0 .. nplanes-1 it must all write (file column Off_col + c
+// into data column c); the walk has set the margins. Rows of zeros are
+// converted like read ones, so fill must turn zero samples into zeros (every
+// target-vector conversion does). fill reads only in and writes only out: it
+// may be called for several rows at once from the threads of a team.
+// Progress: when NbBlock is 1, progress_polarimetric over the R output rows,
+// row i at its start. The caller checks the block (check_block), the window
+// (require_window) and the scratch rows beforehand.
+template <class Fill>
+void averaging_walk(const Block &b, Stream *s, int n, float ***window, int nplanes, float ***M,
+                    Fill fill);
+
 // Progress of the polarimetric readers at the start of row i of N counted
 // rows: N >= 20 prints 100*i/(N-1) where i is a multiple of N/20, fewer rows
 // follow PrintfLine's rule for short loops.
@@ -202,6 +276,49 @@ void write_rows(FILE *f, T *const *M, int nrow, int64_t items, int row_off, int6
     for (int j = 0; j < count; ++j) rows[j] = M[row_off + i + j] + col_off;
     if (qvl_write_rows(f, rows, count, (size_t)items * sizeof(T)) != 0) edit_error(kWriteFailed, who);
   }
+}
+
+// ---- Averaging walk: implementation ------------------------------------
+
+// Prepares window row `row` of every plane for a row of the set: margins set
+// to zero. Divides its data columns by n after the filler has run.
+void window_row_margins(float ***window, int row, int nplanes, const Block &b);
+void window_row_divide(float ***window, int row, int nplanes, const Block &b);
+// A scratch row of s.row_bytes bytes for s (s.row points at it), and its release.
+float *stream_row(Stream &s);
+void release_stream_row(Stream &s);
+
+template <class Fill>
+void averaging_walk(const Block &b, Stream *s, int n, float ***window, int nplanes, float ***M,
+                    Fill fill) {
+  if (n > QVL_MAX_STREAMS)
+    refuse("Too many streams in one file set : ", "%d streams, at most %d", n, QVL_MAX_STREAMS);
+  const int hL = b.hL(), R = b.NligBlock, ring = b.NwinL, first_out = b.NwinL - 1;
+  const bool show = b.NbBlock == 1;
+  const float *in[QVL_MAX_STREAMS];
+  float *own[QVL_MAX_STREAMS];
+  for (int m = 0; m < n; ++m) own[m] = s[m].row ? nullptr : stream_row(s[m]);
+  padded_walk(
+      b, s, n,
+      [&](int k) {
+        // Padded row k (data row k - hL) goes to window row k mod ring; once
+        // the window holds NwinL rows, output row k - (NwinL-1) is formed.
+        const int row = k % ring;
+        for (int m = 0; m < n; ++m) in[m] = (const float *)s[m].row;
+        window_row_margins(window, row, nplanes, b);
+        fill((const float *const *)in, WindowRow{window, row, b.hC()});
+        window_row_divide(window, row, nplanes, b);
+        if (k >= first_out) {
+          const int i = k - first_out;
+          box_mean_row(window, ring, i % ring, nplanes, b, M, i);
+        }
+      },
+      [&](int body) {
+        // Body row hL + i reads the entering row of output row i.
+        if (show && body >= hL && body - hL < R) progress_polarimetric(body - hL, R);
+      });
+  for (int m = 0; m < n; ++m)
+    if (own[m]) release_stream_row(s[m]);
 }
 
 }  // namespace qvl_blockio

@@ -110,7 +110,7 @@ void check_walk(Kind kind, const Geometry &g, const FileContents &contents, cons
     int bad = 0;
     for (int k = 0; k < rows && bad < 3; ++k) {
       const int64_t y = y0 - hL + k;
-      const bool zero_row = (b == 0 && k < hL) || (b == nb - 1 && k >= hL + R) || y < 0 ||
+      const bool zero_row = (b == 0 && k < hL) || (b == nb - 1 && k >= hL + R) || y < g.off_lig ||
                             y >= contents.rows;
       for (int e = 0; e < W; ++e) {
         const int sample = e / lanes - hC;
