@@ -167,6 +167,36 @@ int read_block_TCI_noavg(FILE **streams, float ***M, int nplane, int Nb, int NbB
                          int NligBlock, int Sub_Ncol, int NwinL, int NwinC, int Off_lig,
                          int Off_col, int Ncol);
 
+/* Reads plane p of the block averaged over the NwinL x NwinC window into
+ * rows 0 .. NligBlock-1, columns 0 .. Sub_Ncol-1 of M[p], p = 0 .. nplane-1:
+ * the running box mean of every value divided by NwinL*NwinC, the divisor
+ * kept at the edges, where the window holds zero rows (above the
+ * sub-window's first row, below its last) and zero columns (left and right
+ * of Sub_Ncol). Each file row is read straight into the window _MF_in.
+ * Progress over the NligBlock output rows.
+ * Refuses what read_block_TCI_noavg refuses, and an _MF_in made by
+ * init_matrix_block with fewer than nplane planes or NwinL rows, or with
+ * rows narrower than the file rows (Ncol) or the window (Sub_Ncol+NwinC). */
+int read_block_TCI_avg(FILE **streams, float ***M, int nplane, int Nb, int NbBlock, int NligBlock,
+                       int Sub_Ncol, int NwinL, int NwinC, int Off_lig, int Off_col, int Ncol);
+
+/* Reads the 6x6 coherency matrix T6 of two scattering data sets, averaged
+ * as read_block_TCI_avg averages, into the 36 planes of M (rows
+ * 0 .. NligBlock-1 of Sub_Ncol floats), in plane order: for i = 1 .. 6 the
+ * diagonal element ii, then the real and imaginary parts of ij for j > i.
+ * streams1 and streams2 are the s11, s12, s21, s22 complex files of the two
+ * acquisitions, read in that order into _MC1_in and _MC2_in (four rows of
+ * 2*Ncol floats each, allocated by the caller); k1..k3 = (s11+s22, s11-s22,
+ * s12+s21)/sqrt2 of the first, k4..k6 the same of the second, formed once
+ * a pixel. In messages the streams are numbered 0..3 (first set) and 4..7
+ * (second set). Progress over the NligBlock output rows.
+ * Refuses the walk's limits, _MC1_in or _MC2_in not allocated, and an _MF_in
+ * made by init_matrix_block with fewer than 36 planes or NwinL rows, or with
+ * rows narrower than Sub_Ncol+NwinC. */
+int read_block_S2T6_avg(FILE **streams1, FILE **streams2, float ***M, int Nb, int NbBlock,
+                        int NligBlock, int Sub_Ncol, int NwinL, int NwinC, int Off_lig,
+                        int Off_col, int Ncol);
+
 /* One output row lig of the window mean of the planes X[0 .. nplane-1] that
  * counts only the valid pixels of the mask V (1 valid, 0 invalid), both
  * margin-padded around the same data: for data column c, the window is rows

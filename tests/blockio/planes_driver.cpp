@@ -2,6 +2,8 @@
 // window mean from the command line, for the paths that end the process.
 //   tci <noavg|avg> <Ncol> <heights,...> <Sub_Ncol> <NwinL> <NwinC> <Off_lig> <Off_col>
 //       <init Ncol> <init planes> <init NwinL> <file> ...   (one stream per file)
+//   t6 <Ncol> <heights,...> <Sub_Ncol> <NwinL> <NwinC> <Off_lig> <Off_col>
+//      <init Ncol> <init planes> <init NwinL> <both|no1|no2> <8 files>
 //   masked <NwinC> <NwinLM1S2> <NwinCM1S2>
 // "-" as the init Ncol leaves the scratch rows unallocated.
 // Prints "ok" when every call returns.
@@ -77,8 +79,28 @@ int tci(char **a, int n) {
     if (kind == "noavg")
       read_block_TCI_noavg(f.data(), m, nplane, b, nb, w.plan[b], w.sub, w.nwl, w.nwc, w.offl,
                            w.offc, w.ncol);
+    else
+      read_block_TCI_avg(f.data(), m, nplane, b, nb, w.plan[b], w.sub, w.nwl, w.nwc, w.offl,
+                         w.offc, w.ncol);
   });
   for (FILE *s : f) fclose(s);
+  return 0;
+}
+
+int t6(char **a) {
+  const Walk w = walk_of(a);
+  init_scratch(a + 7, w.nwc);
+  const std::string mc = a[10];
+  if (mc != "no1") _MC1_in = matrix_float(4, 2 * w.ncol);
+  if (mc != "no2") _MC2_in = matrix_float(4, 2 * w.ncol);
+  std::vector<FILE *> f = open_all(a + 11, 8);
+  walk_blocks(w, 36, [&](float ***m, int b, int nb) {
+    read_block_S2T6_avg(f.data(), f.data() + 4, m, b, nb, w.plan[b], w.sub, w.nwl, w.nwc, w.offl,
+                        w.offc, w.ncol);
+  });
+  for (FILE *s : f) fclose(s);
+  if (_MC1_in) free_matrix_float(_MC1_in, 4);
+  if (_MC2_in) free_matrix_float(_MC2_in, 4);
   return 0;
 }
 
@@ -104,6 +126,8 @@ int main(int argc, char **argv) {
   int rc = 2;
   if (op == "tci" && n >= 11)
     rc = tci(a, n);
+  else if (op == "t6" && n == 19)
+    rc = t6(a);
   else if (op == "masked" && n == 3)
     rc = masked(a);
   if (rc == 0) printf("ok\n");

@@ -71,6 +71,61 @@ TEST(PlanesFatal, PlaneReadersRefuseAndStopAtShortFiles) {
       {tci("noavg", "8", "4", "1", "1", "0", ok_init, {full, shorter}),
        "The input file ends before the rows to read : (block stream 1) block 0 needs a row that "
        "the file does not hold, output row 7"},
+      // The averaged reader: its window and the same walk limits.
+      {tci("avg", "5,5", "4", "3", "1", "0", ok_init, three), ""},
+      {tci("avg", "5,5", "4", "3", "4", "0", ok_init, three),
+       "Window sizes must be odd and at least 1 : read_block_TCI_avg with NwinL = 3, NwinC = 4"},
+      {tci("avg", "5,5", "4", "3", "1", "0", {"4", "2", "3"}, three),
+       "Averaging window smaller than the reader needs : read_block_TCI_avg needs 3 planes of 3 "
+       "rows"},
+      {tci("avg", "5,5", "4", "3", "1", "0", {"4", "3", "1"}, three),
+       "Averaging window smaller than the reader needs : read_block_TCI_avg needs 3 planes of 3 "
+       "rows of 5 floats, _MF_in holds 3 planes of 1 rows"},
+      {tci("avg", "5,5", "3", "3", "1", "1", {"3", "3", "3"}, three),
+       "File rows wider than the window rows : read_block_TCI_avg reads rows of 4 samples, _MF_in "
+       "was made for rows of 3"},
+      {tci("avg", "5,5", "4", "3", "1", "0", {"-", "3", "3"}, three),
+       "Scratch row not allocated : _MF_in for read_block_TCI_avg"},
+      {tci("avg", "5,5", "4", "3", "1", "0", ok_init, {}),
+       "Plane count must be at least 1 : read_block_TCI_avg with 0 planes"},
+      {tci("avg", "5,5", "4", "3", "1", "0", ok_init, std::vector<std::string>(65, full)),
+       "Too many streams in one file set : read_block_TCI_avg with 65 planes, at most 64"},
+      {tci("avg", "4,4", "3", "3", "1", "1", ok_init, {full, shorter, full}),
+       "The input file ends before the rows to read : (block stream 1) block 1 needs a row that "
+       "the file does not hold"},
+  });
+}
+
+TEST(PlanesFatal, PairReaderRefusesAndStopsAtShortFiles) {
+  qvl_test::TempDir dir;
+  // Complex files of 2 samples a row: 10 rows, and 7 rows.
+  const std::string full = dir.file("full.bin"), shorter = dir.file("short.bin");
+  qvl_test::write_values(full, std::vector<float>(4 * 10, 1.0f));
+  qvl_test::write_values(shorter, std::vector<float>(4 * 7, 1.0f));
+  // t6 Ncol plan Sub_Ncol NwinL NwinC Off_lig Off_col | init Ncol planes NwinL | MC | 8 files
+  auto t6 = [&](const char *plan, const char *nwl, std::vector<std::string> init, const char *mc,
+                int short_stream) {
+    std::vector<std::string> a = {"t6", "2", plan, "2", nwl, "3", "1", "0"};
+    a.insert(a.end(), init.begin(), init.end());
+    a.push_back(mc);
+    for (int k = 0; k < 8; ++k) a.push_back(k == short_stream ? shorter : full);
+    return a;
+  };
+  const std::vector<std::string> ok_init = {"2", "36", "3"};
+  expect_runs({
+      {t6("4,5", "3", ok_init, "both", -1), ""},
+      {t6("4,5", "3", ok_init, "no1", -1), "Scratch row not allocated : _MC1_in\n"},
+      {t6("4,5", "3", ok_init, "no2", -1), "Scratch row not allocated : _MC2_in\n"},
+      {t6("4,5", "3", {"2", "35", "3"}, "both", -1),
+       "Averaging window smaller than the reader needs : read_block_S2T6_avg needs 36 planes"},
+      {t6("4,5", "3", {"-", "36", "3"}, "both", -1),
+       "Scratch row not allocated : _MF_in for read_block_S2T6_avg"},
+      {t6("4,5", "2", ok_init, "both", -1),
+       "Window sizes must be odd and at least 1 : read_block_S2T6_avg with NwinL = 2"},
+      {t6("4,5", "3", ok_init, "both", 5),
+       "The input file ends before the rows to read : (block stream 5) block 1 needs a row that "
+       "the file does not hold"},
+      {t6("3,3,0", "3", ok_init, "both", 2), ""},  // a margin row past the end reads as zeros
   });
 }
 
