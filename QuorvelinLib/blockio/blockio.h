@@ -128,6 +128,72 @@ int read_block_matrix_cmplx(FILE *stream, float **M, int Nb, int NbBlock, int Nl
                             int Sub_Ncol, int NwinL, int NwinC, int Off_lig, int Off_col,
                             int Ncol);
 
+/* ---- Polarimetric block readers ---------------------------------------
+ * One call per block, Nb = 0, 1, ... NbBlock-1 in order, on complex streams
+ * opened at their first byte: four for a scattering set (s11, s12, s21,
+ * s22), two for a channel pair (e1, e2). The walk is that of the single-band
+ * readers over every stream of the set (rows above Off_lig and margins past
+ * the end of a file are zero; a data row that a read stream does not hold
+ * ends the process; a stream that the key never reads may be short). Each
+ * file row is read into _MC_in (row k for the k-th stream read).
+ * PolTypeOut is compared as a whole string.
+ *
+ * Scattering sets. Complex keys: "S2" (channels s11, s12, s21, s22),
+ * "SPPpp1" (s11, s21), "SPPpp2" (s22, s12), "SPPpp3" (s11, s22): only the
+ * key's streams are read after block 0 skips Off_lig rows of all four, so
+ * the others stay Off_lig rows in. Converted keys, read from all four
+ * streams: "IPPpp4" (|s11|^2, |(s12+s21)/sqrt2|^2, |s22|^2), "IPPpp5"
+ * (|s11|^2, |s21|^2), "IPPpp6" (|s22|^2, |s12|^2), "IPPpp7" (|s11|^2,
+ * |s22|^2), "T3", "C3" (9 planes), "T4", "C4" (16 planes) in element-plane
+ * order. Any other key reads all four streams and gives planes
+ * 0 .. NpolarOut-1 of zeros.
+ *
+ * Channel pairs: classes of PolTypeOut: IPP ("IPPpp5", "IPPpp6", "IPPpp7":
+ * |e1|^2, |e2|^2), C2 ("C2", "C2pp1" .. "C2pp3": target vector [e1, e2]), T2
+ * ("T2", "T2pp1" .. "T2pp3": [e1+e2, e1-e2]/sqrt2), 4 planes each, and the
+ * complex class SPP (channels e1 and e2, whatever NpolarOut) for every other
+ * key; in the element reader every other key is the IPP class.
+ *
+ * _noavg: padded planes as the single-band readers fill them, rows
+ * 0 .. NligBlock+NwinL-2 of Sub_Ncol+NwinC floats (complex: twice that).
+ * _avg: rows 0 .. NligBlock-1 of Sub_Ncol floats (complex: 2*Sub_Ncol),
+ * no margins. Complex keys and the SPP class are copied (the plain
+ * sub-window: block 0 skips Off_lig rows, no step back, no progress);
+ * the other keys give the NwinL x NwinC window mean of every plane, the
+ * divisor n = NwinL*NwinC kept at the edges of the sub-window, where the
+ * window holds zero rows and columns (running sums in float32, a column
+ * whose leaving window column holds a NaN or an infinity summed afresh).
+ * _TCIelt_noavg: one padded plane M, element elt_index of a converted key
+ * (scattering sets: converted keys only); zero for any other key or index.
+ * Progress (one block only): the body rows NligBlock + hL of the padded
+ * readers, the output rows NligBlock of the window means.
+ *
+ * Refuses: what the single-band readers refuse; an NpolarOut other than the
+ * plane count of a key of the tables (S2 4, SPP keys 2, "IPPpp4" 3, other
+ * intensities 2, 3x3 matrices 9, 4x4 matrices 16; classes IPP 2, C2 and T2
+ * 4); _MC_in missing or made by init_matrix_block with rows narrower than
+ * 2*Ncol floats; for the window means, _MF_in missing or made by
+ * init_matrix_block with fewer than NpolarOut planes, fewer than NwinL rows
+ * or rows narrower than Sub_Ncol+NwinC floats. */
+int read_block_S2_noavg(FILE **streams, float ***M, const char *PolTypeOut, int NpolarOut, int Nb,
+                        int NbBlock, int NligBlock, int Sub_Ncol, int NwinL, int NwinC,
+                        int Off_lig, int Off_col, int Ncol);
+int read_block_S2_avg(FILE **streams, float ***M, const char *PolTypeOut, int NpolarOut, int Nb,
+                      int NbBlock, int NligBlock, int Sub_Ncol, int NwinL, int NwinC, int Off_lig,
+                      int Off_col, int Ncol);
+int read_block_S2_TCIelt_noavg(FILE **streams, float **M, const char *PolTypeOut, int elt_index,
+                               int Nb, int NbBlock, int NligBlock, int Sub_Ncol, int NwinL,
+                               int NwinC, int Off_lig, int Off_col, int Ncol);
+int read_block_SPP_noavg(FILE **streams, float ***M, const char *PolTypeOut, int NpolarOut, int Nb,
+                         int NbBlock, int NligBlock, int Sub_Ncol, int NwinL, int NwinC,
+                         int Off_lig, int Off_col, int Ncol);
+int read_block_SPP_avg(FILE **streams, float ***M, const char *PolTypeOut, int NpolarOut, int Nb,
+                       int NbBlock, int NligBlock, int Sub_Ncol, int NwinL, int NwinC, int Off_lig,
+                       int Off_col, int Ncol);
+int read_block_SPP_TCIelt_noavg(FILE **streams, float **M, const char *PolTypeOut, int elt_index,
+                                int Nb, int NbBlock, int NligBlock, int Sub_Ncol, int NwinL,
+                                int NwinC, int Off_lig, int Off_col, int Ncol);
+
 /* ---- Block writers -----------------------------------------------------
  * Append NligBlock rows of Sub_Ncol samples to the stream, taken from row
  * row_off and element col_off of M (complex: col_off counts samples, the

@@ -98,7 +98,7 @@ void walk_read(const Block &b, Stream *s, int n, bool data, int out_row) {
     if (got == bytes) continue;
     if (data)
       refuse(kFileTooShort, "(block stream %d) block %d needs a row that the file does not hold, output row %d",
-             st.index < 0 ? k : st.index, b.Nb, out_row);
+             st.id >= 0 ? st.id : k, b.Nb, out_row);
     // A margin row past the end of the file: its missing samples are zero
     // and the stream moves on by a whole row all the same.
     const size_t kept = got - got % 4;

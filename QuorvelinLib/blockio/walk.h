@@ -86,8 +86,8 @@ struct Stream {
   FILE *file;
   void *row;
   int64_t row_bytes;
-  int64_t zero_rows;  // rows before the file start still to deliver (set by walk_start)
-  int index = -1;     // the stream's number in messages; -1: its place in the set
+  int64_t zero_rows;  // rows above the sub-window still to deliver (set by walk_start)
+  int id = -1;        // stream number in messages (-1: its place in the walk)
 };
 
 // Start of a block: block 0 moves every stream Off_lig rows on (a stream
@@ -150,7 +150,7 @@ void padded_walk(const Block &b, Stream *s, int n, Aim aim, Place place, Progres
         if (j >= whole)
           refuse(kFileTooShort,
                  "(block stream %d) block %d needs a row that the file does not hold, output row %d",
-                 s->index < 0 ? 0 : s->index, b.Nb, hL + i);
+                 s->id >= 0 ? s->id : 0, b.Nb, hL + i);
         place(hL + i);
       }
       continue;

@@ -10,6 +10,34 @@
 
 namespace qvl_test_avg {
 
+// Geometry of a walk over a file of Ncol columns that holds the plan's rows
+// after Off_lig rows, and `extra` rows more.
+struct Geometry {
+  std::vector<int> plan;
+  int nwinl, nwinc, off_lig, off_col, sub_ncol, ncol, extra;
+};
+
+// The geometries that every averaging reader is run through.
+inline const std::vector<Geometry> &geometries() {
+  // plan, NwinL, NwinC, Off_lig, Off_col, Sub_Ncol, Ncol, rows after the plan
+  static const std::vector<Geometry> table = {
+      {{7}, 3, 3, 0, 0, 5, 5, 0},              // one block
+      {{4, 4, 3}, 3, 5, 2, 1, 4, 6, 3},        // several blocks, row and column offsets
+      {{5, 5, 0}, 5, 3, 0, 0, 4, 4, 0},        // a last block of 0 rows at the file end
+      {{5, 5, 0}, 5, 3, 1, 1, 3, 5, 4},        // ... inside a longer file
+      {{6, 1}, 5, 3, 0, 2, 3, 6, 2},           // a last block of 1 row below half the window
+      {{6, 2}, 7, 1, 0, 0, 4, 4, 5},           // ... of 2 rows
+      {{4, 3}, 1, 1, 3, 1, 4, 6, 1},           // 1 x 1
+      {{5, 4}, 3, 9, 0, 1, 3, 5, 0},           // window wider than Sub_Ncol
+      {{3, 3, 3}, 9, 3, 0, 0, 4, 4, 2},        // window taller than the blocks
+      {{4, 4}, 3, 3, 7, 0, 4, 4, 3},           // Off_lig larger than the window
+      {{1, 1, 1, 1, 2}, 7, 3, 2, 1, 3, 5, 3},  // blocks shorter than hL, rows above Off_lig
+      {{2}, 5, 5, 0, 0, 3, 3, 0},              // one block shorter than hL
+      {{0}, 3, 3, 0, 0, 4, 4, 2},              // one block of no rows
+  };
+  return table;
+}
+
 // planes x rows x cols floats, zero unless set.
 struct Frame {
   int planes, rows, cols;

@@ -24,16 +24,13 @@ namespace {
 
 using qvl_blockio::Block;
 using qvl_test_avg::Frame;
+using qvl_test_avg::Geometry;
 
 constexpr int kPlanes = 3;
 
 // Plane p of a pixel whose sample is v.
 float plane_value(float v, int p) { return p == 0 ? v : p == 1 ? -2.0f * v : v * v; }
 
-struct Geometry {
-  std::vector<int> plan;
-  int nwinl, nwinc, off_lig, off_col, sub_ncol, ncol, extra;
-};
 
 // Walks every block of g over a float file of distinct samples (or the
 // given ones), with a filler of three planes, and checks each block against
@@ -119,24 +116,8 @@ void check_walk(const Geometry &g, const std::string &path, const std::string &w
 
 TEST(AveragingWalk, EveryGeometryMatchesTheTranscribedMean) {
   qvl_test::TempDir dir;
-  // plan, NwinL, NwinC, Off_lig, Off_col, Sub_Ncol, Ncol, rows after the plan
-  const Geometry table[] = {
-      {{9}, 3, 3, 0, 0, 7, 7, 0},              // one block
-      {{4, 4, 3}, 3, 5, 2, 1, 5, 7, 3},        // several blocks, row and column offsets
-      {{5, 5, 0}, 5, 3, 0, 0, 6, 6, 0},        // a last block of 0 rows at the file end
-      {{5, 5, 0}, 5, 3, 1, 0, 6, 6, 4},        // ... inside a longer file
-      {{6, 1}, 5, 3, 0, 2, 3, 6, 2},           // a last block of 1 row below half the window
-      {{6, 2}, 7, 1, 0, 0, 6, 6, 5},           // ... of 2 rows
-      {{4, 3}, 1, 1, 3, 1, 4, 6, 1},           // 1 x 1
-      {{5, 4}, 3, 9, 0, 1, 3, 5, 0},           // window wider than Sub_Ncol
-      {{3, 3, 3}, 9, 3, 0, 0, 5, 5, 2},        // window taller than the blocks
-      {{4, 4}, 3, 3, 7, 0, 4, 4, 3},           // Off_lig larger than the window
-      {{1, 1, 1, 1, 2}, 7, 3, 2, 1, 4, 6, 3},  // blocks shorter than hL, rows above Off_lig
-      {{2}, 5, 5, 0, 0, 3, 3, 0},              // one block shorter than hL
-      {{0}, 3, 3, 0, 0, 4, 4, 2},              // one block of no rows
-  };
   int n = 0;
-  for (const Geometry &g : table) {
+  for (const Geometry &g : qvl_test_avg::geometries()) {
     char name[32], what[96];
     snprintf(name, sizeof name, "a%d.bin", n);
     snprintf(what, sizeof what, "geometry %d", n++);
