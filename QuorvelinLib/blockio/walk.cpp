@@ -7,6 +7,9 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include <array>
+#include <utility>
+
 #include "QuorvelinLib/core/core.h"
 #include "QuorvelinLib/platform/platform.h"
 
@@ -160,6 +163,11 @@ void window_row_margins(float ***window, int row, int nplanes, const Block &b) {
   for (int p = 0; p < nplanes; ++p) zero_margins(window[p][row], hC, b.Sub_Ncol, width);
 }
 
+void window_row_zero(float ***window, int row, int nplanes, const Block &b) {
+  const int width = b.Sub_Ncol + b.NwinC;
+  for (int p = 0; p < nplanes; ++p) memset(window[p][row], 0, (size_t)width * sizeof(float));
+}
+
 void window_row_divide(float ***window, int row, int nplanes, const Block &b) {
   const float n = window_count(b);
   const int hC = b.hC();
@@ -169,73 +177,199 @@ void window_row_divide(float ***window, int row, int nplanes, const Block &b) {
   }
 }
 
-float *stream_row(Stream &s) {
-  const int64_t floats = s.row_bytes / 4;
-  if (s.row_bytes < 0 || s.row_bytes % 4 != 0 || floats > INT_MAX)
-    refuse("Stream rows that no scratch row can hold : ", "%lld bytes a row", (long long)s.row_bytes);
-  float *row = vector_float((int)floats);
-  s.row = row;
-  return row;
+RowKind padded_row_kind(const Block &b, int k) {
+  const int j = k - b.hL();  // data row
+  if (j < 0) return b.Nb == 0 ? kRowZero : kRowMargin;
+  if (j < b.NligBlock) return kRowData;
+  return b.last() ? kRowZero : kRowMargin;
 }
 
-void release_stream_row(Stream &s) {
-  free_vector_float((float *)s.row);
-  s.row = nullptr;
+// Memory that one averaging walk may take for its batches of rows.
+constexpr int64_t kAveragingBytes = 48 << 20;
+constexpr int kAveragingBatch = 64;
+
+AveragingStore averaging_store(const Block &b, Stream *s, int n, float ***window, int nplanes) {
+  const int64_t width = (int64_t)b.Sub_Ncol + b.NwinC;
+  const int64_t window_row = (int64_t)nplanes * width * 4;
+  int64_t stream_bytes = 0, widest = 0;
+  for (int m = 0; m < n; ++m) {
+    if (s[m].row_bytes < 0 || s[m].row_bytes % 4 != 0 || s[m].row_bytes / 4 > INT_MAX)
+      refuse("Stream rows that no scratch row can hold : ", "%lld bytes a row",
+             (long long)s[m].row_bytes);
+    stream_bytes += s[m].row_bytes;
+    widest = s[m].row_bytes / 4 > widest ? s[m].row_bytes / 4 : widest;
+  }
+  // Rows a batch: as many as the memory allows, at most kAveragingBatch; one
+  // row a batch works in the caller's window itself.
+  int64_t batch = (kAveragingBytes - (int64_t)(b.NwinL - 1) * window_row) /
+                  (window_row + stream_bytes > 0 ? window_row + stream_bytes : 1);
+  if (batch > kAveragingBatch) batch = kAveragingBatch;
+  if (batch < 1) batch = 1;
+  AveragingStore st;
+  st.batch = (int)batch;
+  st.ring = st.batch + b.NwinL - 1;
+  st.own_ring = st.batch > 1;
+  st.ring_rows = st.own_ring ? matrix3d_float(nplanes, st.ring, (int)width) : window;
+  st.rows = matrix_float(n * st.batch, (int)widest);
+  // A stream without a scratch row of its own skips with the batch's.
+  for (int m = 0; m < n; ++m)
+    if (s[m].row == nullptr) s[m].row = st.rows[m * st.batch];
+  return st;
+}
+
+void release_averaging_store(AveragingStore &st, Stream *s, int n, int nplanes) {
+  for (int m = 0; m < n; ++m)
+    if (s[m].row == st.rows[m * st.batch]) s[m].row = nullptr;
+  free_matrix_float(st.rows, n * st.batch);
+  if (st.own_ring) free_matrix3d_float(st.ring_rows, nplanes, st.ring);
+}
+
+int read_batch(const Block &b, Stream *s, int n, const AveragingStore &st, int k0, int count,
+               int *who) {
+  RowKind kind[kAveragingBatch];
+  for (int j = 0; j < count; ++j) kind[j] = padded_row_kind(b, k0 + j);
+  int missing = count;  // first row that the row-by-row walk finds missing
+  for (int m = 0; m < n; ++m) {
+    Stream &sm = s[m];
+    float *const *rows = st.rows + (int64_t)m * st.batch;
+    const size_t bytes = (size_t)sm.row_bytes;
+    for (int j = 0; j < count;) {
+      if (kind[j] == kRowZero || (kind[j] == kRowMargin && sm.zero_rows > 0)) {
+        if (kind[j] != kRowZero) --sm.zero_rows;  // a row above the sub-window
+        memset(rows[j], 0, bytes);
+        ++j;
+        continue;
+      }
+      int end = j;
+      while (end < count && kind[end] != kRowZero) ++end;
+      const int64_t got = bytes == 0 ? 0 : qvl_read_rows(sm.file, (void *const *)(rows + j), end - j, bytes);
+      if (got < 0) edit_error(kReadFailed, "(block stream)");
+      const int whole = bytes == 0 ? end - j : (int)(got / (int64_t)bytes);
+      if (j + whole < end) {
+        // The file ends inside the run: a data row among the rows it lacks
+        // ends the run; margin rows past the end are zeros, and the stream
+        // moves on by whole rows all the same.
+        const size_t partial = (size_t)(got - (int64_t)whole * (int64_t)bytes);
+        const size_t kept = partial - partial % 4;
+        memset((char *)rows[j + whole] + kept, 0, bytes - kept);
+        for (int r = j + whole + 1; r < end; ++r) memset(rows[r], 0, bytes);
+        for (int r = j + whole; r < end; ++r)
+          if (kind[r] == kRowData) {
+            if (r < missing) {
+              missing = r;
+              *who = sm.id >= 0 ? sm.id : m;
+            }
+            break;
+          }
+        if (qvl_seek64(sm.file, (int64_t)(end - j) * (int64_t)bytes - got, SEEK_CUR) != 0)
+          refuse(kReadFailed, "cannot move the stream of block %d past its end", b.Nb);
+      }
+      j = end;
+    }
+  }
+  return missing;
+}
+
+void averaging_progress(const Block &b, int i0, int i1) {
+  if (b.NbBlock != 1) return;
+  if (i0 < 0) i0 = 0;
+  if (i1 > b.NligBlock) i1 = b.NligBlock;
+  for (int i = i0; i < i1; ++i) progress_polarimetric(i, b.NligBlock);
 }
 
 namespace {
 
-// Planes whose running sums are carried side by side: independent chains of
-// additions that the processor overlaps.
-constexpr int kPlaneGroup = 8;
-
-// Column c's window mean summed afresh: rows outer, columns c .. c+NwinC-1
-// inner, from 0.
-float fresh_sum(float *const *rows, int ring, int base, int NwinL, int NwinC, int c) {
-  float m = 0.0f;
-  for (int r = 0, idx = base; r < NwinL; ++r, idx = idx + 1 == ring ? 0 : idx + 1)
-    for (int q = 0; q < NwinC; ++q) m = m + rows[idx][c + q];
-  return m;
+// The running box mean of NP planes side by side: independent chains of
+// additions that the processor overlaps, their sums held in registers.
+// rows(p, r) is logical window row r of plane p, out[p] the output row.
+template <int NP, class Rows>
+void box_mean_group(Rows rows, int L, int C, int ncol, float *const *out) {
+  // Column c's window mean of plane p summed afresh: rows outer, columns
+  // c .. c+C-1 inner, from 0.
+  auto fresh_sum = [&](int p, int c) {
+    float m = 0.0f;
+    for (int r = 0; r < L; ++r)
+      for (int q = 0; q < C; ++q) m = m + rows(p, r)[c + q];
+    return m;
+  };
+  auto column_finite = [&](int p, int c) {
+    for (int r = 0; r < L; ++r)
+      if (!isfinite(rows(p, r)[c])) return false;
+    return true;
+  };
+  float m[NP];
+  for (int p = 0; p < NP; ++p) m[p] = fresh_sum(p, 0);
+  for (int p = 0; p < NP; ++p) out[p][0] = m[p];
+  for (int c = 1; c < ncol; ++c) {
+    // A running sum that is still finite has no non-finite value in its
+    // window, so only a non-finite one needs its leaving column looked at.
+    unsigned stale = 0;
+    for (int p = 0; p < NP; ++p) stale |= (unsigned)!isfinite(m[p]) << p;
+    for (int r = 0; r < L; ++r)
+      for (int p = 0; p < NP; ++p) {
+        const float *row = rows(p, r);
+        m[p] = m[p] - row[c - 1];
+        m[p] = m[p] + row[c + C - 1];
+      }
+    if (stale != 0)
+      for (int p = 0; p < NP; ++p)
+        if (((stale >> p) & 1u) && !column_finite(p, c - 1)) m[p] = fresh_sum(p, c);
+    for (int p = 0; p < NP; ++p) out[p][c] = m[p];
+  }
 }
 
-bool column_finite(float *const *rows, int ring, int base, int NwinL, int c) {
-  for (int r = 0, idx = base; r < NwinL; ++r, idx = idx + 1 == ring ? 0 : idx + 1)
-    if (!isfinite(rows[idx][c])) return false;
-  return true;
+constexpr int kMaxGroup = 12;  // planes a group: their sums stay in registers
+constexpr int kMaxRows = 64;   // window rows whose row addresses are tabled
+
+// Logical rows of a group from a table: rows[p * L + r].
+struct TableRows {
+  const float *const *rows;
+  int L;
+  const float *operator()(int p, int r) const { return rows[p * L + r]; }
+};
+
+// Logical rows of one plane straight from the ring (windows of more than
+// kMaxRows rows).
+struct RingRows {
+  float *const *plane;
+  int ring, base;
+  const float *operator()(int, int r) const { return plane[(base + r) % ring]; }
+};
+
+typedef void (*group_fn)(TableRows, int, int, int, float *const *);
+template <int... NP>
+constexpr std::array<group_fn, sizeof...(NP)> group_kernels(std::integer_sequence<int, NP...>) {
+  return {box_mean_group<NP + 1, TableRows>...};
 }
+constexpr std::array<group_fn, kMaxGroup> kGroups =
+    group_kernels(std::make_integer_sequence<int, kMaxGroup>{});
 
 }  // namespace
 
 void box_mean_row(float ***window, int ring, int base, int nplanes, const Block &b, float ***M,
                   int i) {
   const int L = b.NwinL, C = b.NwinC, ncol = b.Sub_Ncol;
-  if (ncol <= 0) return;
-  for (int p0 = 0; p0 < nplanes; p0 += kPlaneGroup) {
-    const int np = nplanes - p0 < kPlaneGroup ? nplanes - p0 : kPlaneGroup;
-    float *const *const *w = window + p0;
-    float m[kPlaneGroup];
-    for (int p = 0; p < np; ++p) m[p] = 0.0f;
-    for (int r = 0, idx = base; r < L; ++r, idx = idx + 1 == ring ? 0 : idx + 1)
-      for (int q = 0; q < C; ++q)
-        for (int p = 0; p < np; ++p) m[p] = m[p] + w[p][idx][q];
-    for (int p = 0; p < np; ++p) M[p0 + p][i][0] = m[p];
-    for (int c = 1; c < ncol; ++c) {
-      // A running sum that is still finite has no non-finite value in its
-      // window, so only a non-finite one needs its leaving column looked at.
-      unsigned stale = 0;
-      for (int p = 0; p < np; ++p)
-        if (!isfinite(m[p])) stale |= 1u << p;
-      for (int r = 0, idx = base; r < L; ++r, idx = idx + 1 == ring ? 0 : idx + 1)
-        for (int p = 0; p < np; ++p) {
-          const float *row = w[p][idx];
-          m[p] = m[p] - row[c - 1];
-          m[p] = m[p] + row[c + C - 1];
-        }
-      for (int p = 0; stale != 0; ++p, stale >>= 1)
-        if ((stale & 1u) && !column_finite(w[p], ring, base, L, c - 1))
-          m[p] = fresh_sum(w[p], ring, base, L, C, c);
-      for (int p = 0; p < np; ++p) M[p0 + p][i][c] = m[p];
+  if (ncol <= 0 || nplanes <= 0) return;
+  if (L > kMaxRows) {
+    for (int p = 0; p < nplanes; ++p) {
+      float *out = M[p][i];
+      box_mean_group<1>(RingRows{window[p], ring, base}, L, C, ncol, &out);
     }
+    return;
+  }
+  // Planes in groups of nearly equal size, at most kMaxGroup each.
+  const int groups = (nplanes + kMaxGroup - 1) / kMaxGroup;
+  const float *rows[kMaxGroup * kMaxRows];
+  float *out[kMaxGroup];
+  for (int g = 0, p0 = 0; g < groups; ++g) {
+    const int np = (nplanes - p0) / (groups - g);
+    for (int p = 0; p < np; ++p) {
+      for (int r = 0, idx = base; r < L; ++r, idx = idx + 1 == ring ? 0 : idx + 1)
+        rows[p * L + r] = window[p0 + p][idx];
+      out[p] = M[p0 + p][i];
+    }
+    kGroups[np - 1](TableRows{rows, L}, L, C, ncol, out);
+    p0 += np;
   }
 }
 

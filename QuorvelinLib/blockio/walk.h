@@ -279,46 +279,87 @@ void write_rows(FILE *f, T *const *M, int nrow, int64_t items, int row_off, int6
 }
 
 // ---- Averaging walk: implementation ------------------------------------
+//
+// The rows of the set are read a batch at a time (several rows of a stream
+// a call), converted into a ring of window rows by the team of threads, one
+// row an iteration, and the batch's output rows are then formed by the team,
+// one row an iteration (static schedule: every row is computed alone, so the
+// result is the same for any number of threads). Progress lines come in the
+// order of the output rows, each before the failure of a row that the file
+// does not hold when the row-by-row walk would have printed it first.
 
-// Prepares window row `row` of every plane for a row of the set: margins set
-// to zero. Divides its data columns by n after the filler has run.
+// Kinds of the padded rows of a block (k = 0 .. NligBlock+NwinL-2).
+enum RowKind : unsigned char { kRowZero, kRowMargin, kRowData };
+RowKind padded_row_kind(const Block &b, int k);
+
+// Working storage of one averaging walk: `ring` window rows a plane (the
+// caller's window itself when the memory allows no more than one row a
+// batch) and `batch` rows of every stream.
+struct AveragingStore {
+  float ***ring_rows;  // [plane][row of the ring]
+  int ring;
+  int batch;
+  float **rows;  // rows[m * batch + j]: row j of a batch of stream m
+  bool own_ring;
+};
+AveragingStore averaging_store(const Block &b, Stream *s, int n, float ***window, int nplanes);
+void release_averaging_store(AveragingStore &st, Stream *s, int n, int nplanes);
+
+// Reads padded rows k0 .. k0+count-1 of every stream into the batch rows
+// (zero rows and rows above the sub-window set to 0, margin rows past the
+// end of a file zero-filled). Returns count, or the offset of the first row
+// that the row-by-row walk would have found missing (a data row that a
+// stream does not hold), that stream's number in *who.
+int read_batch(const Block &b, Stream *s, int n, const AveragingStore &st, int k0, int count,
+               int *who);
+
+// Progress of output rows i0 .. i1-1 (clipped to the block) when the plan
+// has one block.
+void averaging_progress(const Block &b, int i0, int i1);
+
 void window_row_margins(float ***window, int row, int nplanes, const Block &b);
+void window_row_zero(float ***window, int row, int nplanes, const Block &b);
 void window_row_divide(float ***window, int row, int nplanes, const Block &b);
-// A scratch row of s.row_bytes bytes for s (s.row points at it), and its release.
-float *stream_row(Stream &s);
-void release_stream_row(Stream &s);
 
 template <class Fill>
 void averaging_walk(const Block &b, Stream *s, int n, float ***window, int nplanes, float ***M,
                     Fill fill) {
   if (n > QVL_MAX_STREAMS)
     refuse("Too many streams in one file set : ", "%d streams, at most %d", n, QVL_MAX_STREAMS);
-  const int hL = b.hL(), R = b.NligBlock, ring = b.NwinL, first_out = b.NwinL - 1;
-  const bool show = b.NbBlock == 1;
-  const float *in[QVL_MAX_STREAMS];
-  float *own[QVL_MAX_STREAMS];
-  for (int m = 0; m < n; ++m) own[m] = s[m].row ? nullptr : stream_row(s[m]);
-  padded_walk(
-      b, s, n,
-      [&](int k) {
-        // Padded row k (data row k - hL) goes to window row k mod ring; once
-        // the window holds NwinL rows, output row k - (NwinL-1) is formed.
-        const int row = k % ring;
-        for (int m = 0; m < n; ++m) in[m] = (const float *)s[m].row;
-        window_row_margins(window, row, nplanes, b);
-        fill((const float *const *)in, WindowRow{window, row, b.hC()});
-        window_row_divide(window, row, nplanes, b);
-        if (k >= first_out) {
-          const int i = k - first_out;
-          box_mean_row(window, ring, i % ring, nplanes, b, M, i);
-        }
-      },
-      [&](int body) {
-        // Body row hL + i reads the entering row of output row i.
-        if (show && body >= hL && body - hL < R) progress_polarimetric(body - hL, R);
-      });
-  for (int m = 0; m < n; ++m)
-    if (own[m]) release_stream_row(s[m]);
+  const int L = b.NwinL, rows = b.NligBlock + L - 1, hC = b.hC();
+  AveragingStore st = averaging_store(b, s, n, window, nplanes);
+  walk_start(b, s, n);
+  for (int k0 = 0; k0 < rows; k0 += st.batch) {
+    const int count = rows - k0 < st.batch ? rows - k0 : st.batch;
+    // Padded row k enters the window of output row k - (L-1).
+    const int i0 = k0 - (L - 1), i1 = k0 + count - (L - 1);
+    int who = 0;
+    const int held = read_batch(b, s, n, st, k0, count, &who);
+    if (held < count) {
+      averaging_progress(b, i0, k0 + held - (L - 1) + 1);
+      refuse(kFileTooShort,
+             "(block stream %d) block %d needs a row that the file does not hold, output row %d",
+             who, b.Nb, k0 + held);
+    }
+    averaging_progress(b, i0, i1);
+#pragma omp parallel for schedule(static)
+    for (int j = 0; j < count; ++j) {
+      const int k = k0 + j, row = k % st.ring;
+      if (padded_row_kind(b, k) == kRowZero) {
+        window_row_zero(st.ring_rows, row, nplanes, b);
+        continue;
+      }
+      const float *in[QVL_MAX_STREAMS];
+      for (int m = 0; m < n; ++m) in[m] = st.rows[m * st.batch + j];
+      window_row_margins(st.ring_rows, row, nplanes, b);
+      fill((const float *const *)in, WindowRow{st.ring_rows, row, hC});
+      window_row_divide(st.ring_rows, row, nplanes, b);
+    }
+    const int first = i0 > 0 ? i0 : 0;
+#pragma omp parallel for schedule(static)
+    for (int i = first; i < i1; ++i) box_mean_row(st.ring_rows, st.ring, i % st.ring, nplanes, b, M, i);
+  }
+  release_averaging_store(st, s, n, nplanes);
 }
 
 }  // namespace qvl_blockio

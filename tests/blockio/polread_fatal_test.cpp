@@ -2,6 +2,7 @@
 // real driver process (banner, exit status 1).
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,19 @@ TEST(PolarimetricFatalPaths, RefusalsAndShortFiles) {
   }
   const std::string shrt = dir.file("short.bin");
   qvl_test::write_values(shrt, std::vector<float>(2 * 4 * 3, 0.5f));
-  const std::string s2 = full[0] + "," + full[1] + "," + full[2] + "," + full[3];
-  const std::string pair = full[0] + "," + full[1];
-  const std::string s2_short1 = full[0] + "," + shrt + "," + full[2] + "," + full[3];
-  const std::string s2_short4 = full[0] + "," + full[1] + "," + full[2] + "," + shrt;
-  const std::string pair_short = full[0] + "," + shrt;
+  auto join = [](std::initializer_list<std::string> parts) {
+    std::string list;
+    for (const std::string &p : parts) {
+      if (!list.empty()) list += ',';
+      list += p;
+    }
+    return list;
+  };
+  const std::string s2 = join({full[0], full[1], full[2], full[3]});
+  const std::string pair = join({full[0], full[1]});
+  const std::string s2_short1 = join({full[0], shrt, full[2], full[3]});
+  const std::string s2_short4 = join({full[0], full[1], full[2], shrt});
+  const std::string pair_short = join({full[0], shrt});
   // reader key arg streams Ncol plan Sub NwinL NwinC Off_lig Off_col | init Ncol planes NwinL NwinC
   auto run = [](std::vector<std::string> a) { return a; };
   const ReaderRun cases[] = {
