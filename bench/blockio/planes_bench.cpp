@@ -7,9 +7,10 @@
 // The files are written once into a scratch directory under /tmp and removed
 // at the end. Each pass reads every block of the plan that memory_alloc makes
 // from a 200 MB budget (QVL_BENCH_BUDGET_MB sets another), as a
-// block-processing tool does; the means run on the default team of threads
-// (OMP_NUM_THREADS sets it).
+// block-processing tool does. The readers' argument is the team size of the
+// parallel loops (0: the runtime's default, which OMP_NUM_THREADS sets).
 #include <benchmark/benchmark.h>
+#include <omp.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -87,36 +88,51 @@ void block_pass(benchmark::State &state, const std::vector<std::string> &files, 
   float ***M = matrix3d_float(planes, max_rows, size);
   const int n = (int)files.size();
   std::vector<FILE *> in(n);
+  const int team = omp_get_max_threads();
+  if (state.range(0) > 0) omp_set_num_threads((int)state.range(0));
   for (auto _ : state) {
     for (int f = 0; f < n; ++f) in[f] = fopen(files[f].c_str(), "rb");
     for (int b = 0; b < nb; ++b) read(in.data(), b, nb, M);
     for (int f = 0; f < n; ++f) fclose(in[f]);
   }
+  omp_set_num_threads(team);
   state.counters["blocks"] = nb;
   state.SetBytesProcessed(state.iterations() * bytes);
   free_matrix3d_float(M, planes, max_rows);
 }
 
+// The scratch rows of one reader's walks, made once (the library keeps them
+// for the life of the process).
+void scratch_for(int ncol, int planes) {
+  static int made_ncol = 0, made_planes = 0;
+  if (made_ncol == ncol && made_planes == planes) return;
+  init_matrix_block(ncol, planes, kWin, kWin);
+  made_ncol = ncol;
+  made_planes = planes;
+}
+
 void BM_ReadBlockS2T6Avg(benchmark::State &state) {
-  init_matrix_block(kT6Size, 36, kWin, kWin);
-  _MC1_in = matrix_float(4, 2 * kT6Size);
-  _MC2_in = matrix_float(4, 2 * kT6Size);
+  scratch_for(kT6Size, 36);
+  if (_MC1_in == nullptr) {
+    _MC1_in = matrix_float(4, 2 * kT6Size);
+    _MC2_in = matrix_float(4, 2 * kT6Size);
+  }
   block_pass(state, g_t6, kT6Size, 36, kT6Bytes, [](FILE **in, int b, int nb, float ***M) {
     read_block_S2T6_avg(in, in + 4, M, b, nb, NligBlock[b], kT6Size, kWin, kWin, 0, 0, kT6Size);
   });
 }
 
 void BM_ReadBlockTciAvg(benchmark::State &state) {
-  init_matrix_block(kTciSize, kTciFiles, kWin, kWin);
+  scratch_for(kTciSize, kTciFiles);
   block_pass(state, g_tci, kTciSize, kTciFiles, kTciBytes, [](FILE **in, int b, int nb, float ***M) {
     read_block_TCI_avg(in, M, kTciFiles, b, nb, NligBlock[b], kTciSize, kWin, kWin, 0, 0, kTciSize);
   });
 }
 
 BENCHMARK(BM_CatT6Files)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_ReadBlockS2T6Avg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ReadBlockS2T6Avg)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_CatTciFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_ReadBlockTciAvg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ReadBlockTciAvg)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 
