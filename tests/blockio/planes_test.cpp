@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <cstring>
 #include <numeric>
 #include <string>
@@ -194,12 +195,20 @@ void check_averaged(const PlaneGeometry &g, int nplane, const PlaneValue &value,
                     const std::function<int64_t()> &position, int64_t row_bytes,
                     const std::string &what) {
   const int nb = (int)g.plan.size(), hL = (g.nwinl - 1) / 2, cols = g.sub_ncol + 2;
+  // Every value of the file once: a pixel's T6 serves all its planes.
+  std::vector<float> values((size_t)g.file_rows() * g.ncol * nplane);
+  for (int64_t y = 0; y < g.file_rows(); ++y)
+    for (int c = 0; c < g.ncol; ++c)
+      for (int p = 0; p < nplane; ++p) values[((size_t)y * g.ncol + c) * nplane + p] = value(p, y, c);
+  const PlaneValue table = [&](int p, int64_t y, int c) {
+    return values[((size_t)y * g.ncol + c) * nplane + p];
+  };
   int64_t y0 = g.off_lig;
   for (int b = 0; b < nb; ++b) {
     const int R = g.plan[b];
     float ***M = sentinel_planes(nplane + 1, R + 1, cols);
     read(b, M);
-    const auto want = averaged_block(g, b, nplane, value);
+    const auto want = averaged_block(g, b, nplane, table);
     int bad = 0;
     for (int p = 0; p <= nplane; ++p)
       for (int r = 0; r <= R; ++r)
@@ -232,22 +241,34 @@ void run_averaged_planes(int nplane, const PlaneGeometry &g) {
         read_block_TCI_avg(f.data(), M, nplane, b, (int)g.plan.size(), g.plan[b], g.sub_ncol,
                            g.nwinl, g.nwinc, g.off_lig, g.off_col, g.ncol);
       },
-      [&]() { return qvl_tell64(f[nplane - 1]); }, (int64_t)g.ncol * 4,
+      [&]() {
+        const int64_t pos = qvl_tell64(f[0]);
+        for (FILE *s : f)
+          if (qvl_tell64(s) != pos) return (int64_t)-1;
+        return pos;
+      },
+      (int64_t)g.ncol * 4,
       std::to_string(nplane) + " planes");
   testing::internal::GetCapturedStdout();
   for (FILE *s : f) fclose(s);
   release_scratch();
 }
 
+// The means run as parallel loops: the same bits with one thread and with a
+// team (9 planes, the case that divides the planes among groups).
 TEST(PlaneReaders, AveragedPlanesAreTheMeanOfTheWholeImage) {
+  const int team = omp_get_max_threads();
   for (int threads : {1, 4}) {
     omp_set_num_threads(threads);
-    for (int nplane : {1, 3, 9})
+    for (int nplane : {1, 3, 9}) {
+      if (threads > 1 && nplane < 9) continue;
       for (const auto &g : plane_geometries()) {
         run_averaged_planes(nplane, g);
-        if (HasFailure()) return;
+        if (HasFailure()) break;
       }
+    }
   }
+  omp_set_num_threads(team);
 }
 
 TEST(PlaneReaders, AveragedOnesGiveTheEdgeFractions) {
@@ -325,14 +346,26 @@ struct PairFiles {
   }
 };
 
+// Plane p of a pixel's T6; the last pixel's 36 planes are kept, so that
+// asking for its planes in turn forms them once.
 PlaneValue t6_plane(const S2Value &v) {
-  return [v](int p, int64_t y, int c) {
-    float s[2][4][2], out[36];
-    for (int a = 0; a < 2; ++a)
-      for (int ch = 0; ch < 4; ++ch)
-        for (int l = 0; l < 2; ++l) s[a][ch][l] = v(a, ch, y, c, l);
-    t6_of_pixel(s, out);
-    return out[p];
+  struct Last {
+    int64_t y = -1;
+    int c = -1;
+    float out[36];
+  };
+  auto last = std::make_shared<Last>();
+  return [v, last](int p, int64_t y, int c) {
+    if (last->y != y || last->c != c) {
+      float s[2][4][2];
+      for (int a = 0; a < 2; ++a)
+        for (int ch = 0; ch < 4; ++ch)
+          for (int l = 0; l < 2; ++l) s[a][ch][l] = v(a, ch, y, c, l);
+      t6_of_pixel(s, last->out);
+      last->y = y;
+      last->c = c;
+    }
+    return last->out[p];
   };
 }
 
@@ -382,13 +415,15 @@ void run_t6(const PlaneGeometry &g, const S2Value &v, const std::string &what) {
 }
 
 TEST(TwoAcquisitions, AveragedT6IsTheMeanOfTheWholeImage) {
+  const int team = omp_get_max_threads();
   for (int threads : {1, 4}) {
     omp_set_num_threads(threads);
     for (const auto &g : plane_geometries()) {
-      run_t6(g, s2_value, "T6");
-      if (HasFailure()) return;
+      run_t6(g, s2_value, "T6 with " + std::to_string(threads) + " threads");
+      if (HasFailure()) break;
     }
   }
+  omp_set_num_threads(team);
 }
 
 // Identical acquisitions: the second T3 block equals the first and element
