@@ -158,25 +158,6 @@ void require_window(const char *reader, float ***window, int nplanes, const Bloc
 // n = NwinL * NwinC as an int, converted to float32.
 static float window_count(const Block &b) { return (float)(int)((int64_t)b.NwinL * b.NwinC); }
 
-void window_row_margins(float ***window, int row, int nplanes, const Block &b) {
-  const int hC = b.hC(), width = b.Sub_Ncol + b.NwinC;
-  for (int p = 0; p < nplanes; ++p) zero_margins(window[p][row], hC, b.Sub_Ncol, width);
-}
-
-void window_row_zero(float ***window, int row, int nplanes, const Block &b) {
-  const int width = b.Sub_Ncol + b.NwinC;
-  for (int p = 0; p < nplanes; ++p) memset(window[p][row], 0, (size_t)width * sizeof(float));
-}
-
-void window_row_divide(float ***window, int row, int nplanes, const Block &b) {
-  const float n = window_count(b);
-  const int hC = b.hC();
-  for (int p = 0; p < nplanes; ++p) {
-    float *__restrict v = window[p][row] + hC;
-    for (int c = 0; c < b.Sub_Ncol; ++c) v[c] = v[c] / n;
-  }
-}
-
 RowKind padded_row_kind(const Block &b, int k) {
   const int j = k - b.hL();  // data row
   if (j < 0) return b.Nb == 0 ? kRowZero : kRowMargin;
@@ -186,11 +167,30 @@ RowKind padded_row_kind(const Block &b, int k) {
 
 // Memory that one averaging walk may take for its batches of rows.
 constexpr int64_t kAveragingBytes = 48 << 20;
-constexpr int kAveragingBatch = 64;
 
-AveragingStore averaging_store(const Block &b, Stream *s, int n, float ***window, int nplanes) {
+// Planes of a pixel read at once by the ring's kernels, and the output
+// rows formed side by side for each count of them: enough independent
+// chains of additions for the processor to overlap.
+constexpr int kLanes = 4;
+constexpr int kMaxGroupVectors = 4;
+constexpr int kMaxRowsAtOnce = 12;
+int group_rows(int vectors) { return vectors == 1 ? 12 : vectors == 2 ? 6 : vectors == 3 ? 4 : 3; }
+
+// Vectors of the planes and of each group (groups of nearly equal size, at
+// most kMaxGroupVectors vectors each).
+struct PlaneGroups {
+  int vectors, groups;
+  explicit PlaneGroups(int nplanes)
+      : vectors((nplanes + kLanes - 1) / kLanes),
+        groups((vectors + kMaxGroupVectors - 1) / kMaxGroupVectors) {}
+  int largest() const { return groups == 0 ? 1 : (vectors + groups - 1) / groups; }
+};
+
+AveragingStore averaging_store(const Block &b, Stream *s, int n, int nplanes) {
   const int64_t width = (int64_t)b.Sub_Ncol + b.NwinC;
-  const int64_t window_row = (int64_t)nplanes * width * 4;
+  const PlaneGroups pg(nplanes);
+  const int64_t stride = (int64_t)pg.vectors * kLanes;
+  const int64_t ring_row = width * stride * 4, planar_row = (int64_t)nplanes * width * 4;
   int64_t stream_bytes = 0, widest = 0;
   for (int m = 0; m < n; ++m) {
     if (s[m].row_bytes < 0 || s[m].row_bytes % 4 != 0 || s[m].row_bytes / 4 > INT_MAX)
@@ -199,18 +199,22 @@ AveragingStore averaging_store(const Block &b, Stream *s, int n, float ***window
     stream_bytes += s[m].row_bytes;
     widest = s[m].row_bytes / 4 > widest ? s[m].row_bytes / 4 : widest;
   }
-  // Rows a batch: as many as the memory allows, at most kAveragingBatch; one
-  // row a batch works in the caller's window itself.
-  int64_t batch = (kAveragingBytes - (int64_t)(b.NwinL - 1) * window_row) /
-                  (window_row + stream_bytes > 0 ? window_row + stream_bytes : 1);
+  if (width * stride > INT_MAX)
+    refuse("Window rows beyond the int range : ", "%lld columns of %d planes", (long long)width,
+           nplanes);
+  // Rows a batch: as many as the memory allows, at most kAveragingBatch.
+  const int64_t per_row = ring_row + planar_row + stream_bytes;
+  int64_t batch = (kAveragingBytes - (int64_t)(b.NwinL - 1) * ring_row) / (per_row > 0 ? per_row : 1);
   if (batch > kAveragingBatch) batch = kAveragingBatch;
   if (batch < 1) batch = 1;
   AveragingStore st;
   st.batch = (int)batch;
-  st.ring = st.batch + b.NwinL - 1;
-  st.own_ring = st.batch > 1;
-  st.ring_rows = st.own_ring ? matrix3d_float(nplanes, st.ring, (int)width) : window;
+  st.ring_rows = st.batch + b.NwinL - 1;
+  st.stride = (int)stride;
+  st.ring = matrix_float(st.ring_rows, (int)(width * stride));
+  st.planar = matrix3d_float(nplanes, st.batch, (int)width);
   st.rows = matrix_float(n * st.batch, (int)widest);
+  st.rows_at_once = group_rows(pg.largest());
   // A stream without a scratch row of its own skips with the batch's.
   for (int m = 0; m < n; ++m)
     if (s[m].row == nullptr) s[m].row = st.rows[m * st.batch];
@@ -221,7 +225,36 @@ void release_averaging_store(AveragingStore &st, Stream *s, int n, int nplanes) 
   for (int m = 0; m < n; ++m)
     if (s[m].row == st.rows[m * st.batch]) s[m].row = nullptr;
   free_matrix_float(st.rows, n * st.batch);
-  if (st.own_ring) free_matrix3d_float(st.ring_rows, nplanes, st.ring);
+  free_matrix3d_float(st.planar, nplanes, st.batch);
+  free_matrix_float(st.ring, st.ring_rows);
+}
+
+void planar_margins(const AveragingStore &st, int j, int nplanes, const Block &b) {
+  const int width = b.Sub_Ncol + b.NwinC;
+  for (int p = 0; p < nplanes; ++p) zero_margins(st.planar[p][j], b.hC(), b.Sub_Ncol, width);
+}
+
+void ring_store(const AveragingStore &st, int j, int k, bool zero, int nplanes, const Block &b) {
+  const int width = b.Sub_Ncol + b.NwinC, stride = st.stride;
+  float *__restrict row = st.ring[k % st.ring_rows];
+  if (zero) {
+    memset(row, 0, (size_t)width * stride * sizeof(float));
+    return;
+  }
+  const float n = window_count(b);
+  for (int p = 0; p < nplanes; ++p) {
+    float *__restrict v = st.planar[p][j];
+    for (int q = 0; q < width; ++q) v[q] = v[q] / n;
+  }
+  const float *v[kLanes * kMaxGroupVectors];
+  for (int p0 = 0; p0 < nplanes; p0 += kLanes * kMaxGroupVectors) {
+    const int np = nplanes - p0 < kLanes * kMaxGroupVectors ? nplanes - p0 : kLanes * kMaxGroupVectors;
+    for (int p = 0; p < np; ++p) v[p] = st.planar[p0 + p][j];
+    for (int q = 0; q < width; ++q) {
+      float *__restrict px = row + (int64_t)q * stride + p0;
+      for (int p = 0; p < np; ++p) px[p] = v[p][q];
+    }
+  }
 }
 
 int read_batch(const Block &b, Stream *s, int n, const AveragingStore &st, int k0, int count,
@@ -268,6 +301,68 @@ int read_batch(const Block &b, Stream *s, int n, const AveragingStore &st, int k
     }
   }
   return missing;
+}
+
+bool can_read_at(const Stream *s, int n) {
+  for (int m = 0; m < n; ++m)
+    if (!qvl_can_read_at(s[m].file)) return false;
+  return true;
+}
+
+void plan_batch_reads(const Block &b, Stream *s, int n, const AveragingStore &st, int k0,
+                      int count, int64_t *at) {
+  for (int m = 0; m < n; ++m) {
+    Stream &sm = s[m];
+    int64_t pos = qvl_tell64(sm.file);
+    if (pos < 0) refuse(kReadFailed, "cannot locate the stream of block %d", b.Nb);
+    for (int j = 0; j < count; ++j) {
+      const RowKind kind = padded_row_kind(b, k0 + j);
+      int64_t &a = at[m * st.batch + j];
+      if (kind == kRowZero || (kind == kRowMargin && sm.zero_rows > 0)) {
+        if (kind != kRowZero) --sm.zero_rows;  // a row above the sub-window
+        a = -1;
+        continue;
+      }
+      a = pos;
+      pos += sm.row_bytes;
+    }
+    // The stream moves past the batch's rows, past the end of the file too,
+    // as reading them one by one would leave it.
+    if (qvl_seek64(sm.file, pos, SEEK_SET) != 0)
+      refuse(kReadFailed, "cannot move the stream of block %d", b.Nb);
+  }
+}
+
+bool read_row_at(const Stream &s, float *row, int64_t at, int64_t *got) {
+  const size_t bytes = (size_t)s.row_bytes;
+  if (at < 0) {
+    memset(row, 0, bytes);
+    *got = (int64_t)bytes;
+    return true;
+  }
+  *got = bytes == 0 ? 0 : qvl_read_at(s.file, row, bytes, at);
+  if (*got < 0) edit_error(kReadFailed, "(block stream)");
+  return *got == (int64_t)bytes;
+}
+
+int finish_batch_reads(const Block &b, const Stream *s, int n, const AveragingStore &st, int k0,
+                       int count, const int64_t *at, const int64_t *got, int *who, bool *redo) {
+  for (int j = 0; j < count; ++j) {
+    redo[j] = false;
+    for (int m = 0; m < n; ++m) {
+      const int64_t bytes = s[m].row_bytes, g = got[m * st.batch + j];
+      if (at[m * st.batch + j] < 0 || g == bytes) continue;
+      if (padded_row_kind(b, k0 + j) == kRowData) {
+        *who = s[m].id >= 0 ? s[m].id : m;
+        return j;
+      }
+      // A margin row past the end of the file: its missing samples are zero.
+      const int64_t kept = g - g % 4;
+      memset((char *)st.rows[m * st.batch + j] + kept, 0, (size_t)(bytes - kept));
+      redo[j] = true;
+    }
+  }
+  return count;
 }
 
 void averaging_progress(const Block &b, int i0, int i1) {
@@ -345,6 +440,145 @@ constexpr std::array<group_fn, kMaxGroup> kGroups =
     group_kernels(std::make_integer_sequence<int, kMaxGroup>{});
 
 }  // namespace
+
+namespace {
+
+typedef float v4f __attribute__((vector_size(16)));
+typedef int v4i __attribute__((vector_size(16)));
+
+inline v4f load4(const float *p) {
+  v4f v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Output rows of the ring side by side: rows(rr, r) is the ring row that
+// holds logical window row r of output row rr of the call.
+struct RingTable {
+  const float *const *rows;
+  int L;
+  const float *operator()(int rr, int r) const { return rows[rr * L + r]; }
+};
+struct RingIndex {  // windows of more than kMaxRows rows
+  float *const *ring;
+  int ring_rows, i0, last;
+  const float *operator()(int rr, int r) const {
+    return ring[(i0 + (rr < last ? rr : last) + r) % ring_rows];
+  }
+};
+
+// The running box mean of box_mean_group, for RR output rows and the NV
+// vectors of planes p0 .. p0 + 4*NV - 1 of each pixel, four planes a vector:
+// every lane is its own chain of float32 additions in the order of the
+// scalar mean. Lanes of planes past np, and rows past nr, are not stored.
+template <int NV, int RR, class Rows>
+void box_mean_lanes(Rows rows, int L, int C, int ncol, int stride, int p0, int np, int nr,
+                    float ***M, int i0) {
+  auto fresh_sum = [&](int rr, int p, int c) {
+    float m = 0.0f;
+    for (int r = 0; r < L; ++r)
+      for (int q = 0; q < C; ++q) m = m + rows(rr, r)[(int64_t)(c + q) * stride + p];
+    return m;
+  };
+  auto column_finite = [&](int rr, int p, int c) {
+    for (int r = 0; r < L; ++r)
+      if (!isfinite(rows(rr, r)[(int64_t)c * stride + p])) return false;
+    return true;
+  };
+  // The sums of kTile columns are kept as they come, then written out plane
+  // by plane, row by row.
+  constexpr int kTile = 32;
+  v4f tile[kTile][RR][NV];
+  auto store = [&](const v4f (&m)[RR][NV], int c) {
+    for (int rr = 0; rr < RR; ++rr)
+      for (int v = 0; v < NV; ++v) tile[c % kTile][rr][v] = m[rr][v];
+    if (c % kTile != kTile - 1 && c != ncol - 1) return;
+    const int c0 = c - c % kTile, len = c - c0 + 1;
+    for (int rr = 0; rr < nr; ++rr)
+      for (int p = 0; p < np; ++p) {
+        float *__restrict dst = M[p0 + p][i0 + rr] + c0;
+        const float *src = (const float *)&tile[0][rr][p / kLanes] + p % kLanes;
+        for (int t = 0; t < len; ++t) dst[t] = src[t * RR * NV * kLanes];
+      }
+  };
+  v4f m[RR][NV];
+  for (int rr = 0; rr < RR; ++rr)
+    for (int v = 0; v < NV; ++v) m[rr][v] = v4f{0.0f, 0.0f, 0.0f, 0.0f};
+  for (int r = 0; r < L; ++r)
+    for (int q = 0; q < C; ++q)
+      for (int rr = 0; rr < RR; ++rr) {
+        const float *px = rows(rr, r) + (int64_t)q * stride + p0;
+        for (int v = 0; v < NV; ++v) m[rr][v] = m[rr][v] + load4(px + kLanes * v);
+      }
+  if (ncol > 0) store(m, 0);
+  for (int c = 1; c < ncol; ++c) {
+    const int64_t leave = (int64_t)(c - 1) * stride + p0, enter = (int64_t)(c + C - 1) * stride + p0;
+    for (int r = 0; r < L; ++r)
+      for (int rr = 0; rr < RR; ++rr) {
+        const float *row = rows(rr, r);
+        for (int v = 0; v < NV; ++v) {
+          m[rr][v] = m[rr][v] - load4(row + leave + kLanes * v);
+          m[rr][v] = m[rr][v] + load4(row + enter + kLanes * v);
+        }
+      }
+    // A sum that became non-finite may have had a non-finite value leave its
+    // window: such a lane is summed afresh (a finite sum before the update
+    // had none in its window, so its leaving column was finite).
+    v4i nonfinite = {0, 0, 0, 0};
+    for (int rr = 0; rr < RR; ++rr)
+      for (int v = 0; v < NV; ++v) {
+        const v4f z = m[rr][v] * 0.0f;
+        nonfinite |= (z != z);
+      }
+    if ((nonfinite[0] | nonfinite[1] | nonfinite[2] | nonfinite[3]) != 0)
+      for (int rr = 0; rr < RR; ++rr)
+        for (int p = 0; p < NV * kLanes; ++p)
+          if (!isfinite(m[rr][p / kLanes][p % kLanes]) && !column_finite(rr, p0 + p, c - 1))
+            m[rr][p / kLanes][p % kLanes] = fresh_sum(rr, p0 + p, c);
+    store(m, c);
+  }
+}
+
+template <class Rows>
+void box_mean_vectors(int nv, Rows rows, int L, int C, int ncol, int stride, int p0, int np,
+                      int nr, float ***M, int i0) {
+  switch (nv) {
+    case 1: box_mean_lanes<1, 12>(rows, L, C, ncol, stride, p0, np, nr, M, i0); break;
+    case 2: box_mean_lanes<2, 6>(rows, L, C, ncol, stride, p0, np, nr, M, i0); break;
+    case 3: box_mean_lanes<3, 4>(rows, L, C, ncol, stride, p0, np, nr, M, i0); break;
+    default: box_mean_lanes<4, 3>(rows, L, C, ncol, stride, p0, np, nr, M, i0); break;
+  }
+}
+
+}  // namespace
+
+void box_mean_ring(const AveragingStore &st, int nplanes, const Block &b, float ***M, int i0,
+                   int count) {
+  const int L = b.NwinL, C = b.NwinC, ncol = b.Sub_Ncol;
+  if (ncol <= 0 || nplanes <= 0 || count <= 0) return;
+  const PlaneGroups pg(nplanes);
+  // Every group forms at least `count` rows side by side (rows_at_once is
+  // the row count of the largest group); rows past count repeat the last
+  // one and are not stored.
+  const bool tabled = L <= kMaxRows;
+  const float *table[kMaxRowsAtOnce * kMaxRows];
+  if (tabled)
+    for (int rr = 0; rr < kMaxRowsAtOnce; ++rr) {
+      const int i = i0 + (rr < count ? rr : count - 1);
+      for (int r = 0; r < L; ++r) table[rr * L + r] = st.ring[(i + r) % st.ring_rows];
+    }
+  for (int g = 0, v0 = 0; g < pg.groups; ++g) {
+    const int nv = (pg.vectors - v0) / (pg.groups - g);
+    const int p0 = v0 * kLanes;
+    const int np = nplanes - p0 < nv * kLanes ? nplanes - p0 : nv * kLanes;
+    if (tabled)
+      box_mean_vectors(nv, RingTable{table, L}, L, C, ncol, st.stride, p0, np, count, M, i0);
+    else
+      box_mean_vectors(nv, RingIndex{st.ring, st.ring_rows, i0, count - 1}, L, C, ncol, st.stride,
+                       p0, np, count, M, i0);
+    v0 += nv;
+  }
+}
 
 void box_mean_row(float ***window, int ring, int base, int nplanes, const Block &b, float ***M,
                   int i) {

@@ -292,17 +292,22 @@ void write_rows(FILE *f, T *const *M, int nrow, int64_t items, int row_off, int6
 enum RowKind : unsigned char { kRowZero, kRowMargin, kRowData };
 RowKind padded_row_kind(const Block &b, int k);
 
-// Working storage of one averaging walk: `ring` window rows a plane (the
-// caller's window itself when the memory allows no more than one row a
-// batch) and `batch` rows of every stream.
+// Working storage of one averaging walk. The filler writes the rows of a
+// batch plane by plane (`planar`: [plane][row of the batch][column]); each
+// row, divided by n, is then kept pixel by pixel in a ring of window rows
+// (`ring`: row of the ring, then window column q, then plane p, at float
+// q * stride + p, stride a multiple of 4 so that the planes of a pixel are
+// read four at a time).
 struct AveragingStore {
-  float ***ring_rows;  // [plane][row of the ring]
-  int ring;
+  float **ring;
+  int ring_rows;
+  int stride;
+  float ***planar;
   int batch;
   float **rows;  // rows[m * batch + j]: row j of a batch of stream m
-  bool own_ring;
+  int rows_at_once;  // output rows that one call of box_mean_ring forms
 };
-AveragingStore averaging_store(const Block &b, Stream *s, int n, float ***window, int nplanes);
+AveragingStore averaging_store(const Block &b, Stream *s, int n, int nplanes);
 void release_averaging_store(AveragingStore &st, Stream *s, int n, int nplanes);
 
 // Reads padded rows k0 .. k0+count-1 of every stream into the batch rows
@@ -317,24 +322,81 @@ int read_batch(const Block &b, Stream *s, int n, const AveragingStore &st, int k
 // has one block.
 void averaging_progress(const Block &b, int i0, int i1);
 
-void window_row_margins(float ***window, int row, int nplanes, const Block &b);
-void window_row_zero(float ***window, int row, int nplanes, const Block &b);
-void window_row_divide(float ***window, int row, int nplanes, const Block &b);
+// Row j of the batch for padded row k: its planar rows from the filler
+// (margins set here first), or a zero row; then into the ring, divided by n.
+void planar_margins(const AveragingStore &st, int j, int nplanes, const Block &b);
+void ring_store(const AveragingStore &st, int j, int k, bool zero, int nplanes, const Block &b);
+
+// Output rows i0 .. i0+count-1 (count <= rows_at_once) from the ring: the
+// running box mean of box_mean_row, four planes at a time.
+void box_mean_ring(const AveragingStore &st, int nplanes, const Block &b, float ***M, int i0,
+                   int count);
+
+// Rows of the set read at once, at most.
+constexpr int kAveragingBatch = 64;
+
+// Reads at offsets, for streams whose files allow it (qvl_can_read_at): the
+// offsets of the batch's rows are planned first, on the calling thread, and
+// the streams moved past them (at[m * batch + j]: offset of row j of stream
+// m, -1 for a zero row); the team then reads row j of every stream in the
+// iteration that converts it (read_row_at: false for a row that the file
+// holds only in part, got its bytes); finish_batch_reads then zero-fills the
+// margin rows past the end of a file (redo[j]: row j to convert again) and
+// returns, as read_batch does, count or the first missing data row.
+bool can_read_at(const Stream *s, int n);
+void plan_batch_reads(const Block &b, Stream *s, int n, const AveragingStore &st, int k0,
+                      int count, int64_t *at);
+bool read_row_at(const Stream &s, float *row, int64_t at, int64_t *got);
+int finish_batch_reads(const Block &b, const Stream *s, int n, const AveragingStore &st, int k0,
+                       int count, const int64_t *at, const int64_t *got, int *who, bool *redo);
 
 template <class Fill>
 void averaging_walk(const Block &b, Stream *s, int n, float ***window, int nplanes, float ***M,
                     Fill fill) {
+  (void)window;
   if (n > QVL_MAX_STREAMS)
     refuse("Too many streams in one file set : ", "%d streams, at most %d", n, QVL_MAX_STREAMS);
   const int L = b.NwinL, rows = b.NligBlock + L - 1, hC = b.hC();
-  AveragingStore st = averaging_store(b, s, n, window, nplanes);
+  AveragingStore st = averaging_store(b, s, n, nplanes);
   walk_start(b, s, n);
+  const bool at_offsets = can_read_at(s, n);
+  int64_t at[QVL_MAX_STREAMS * kAveragingBatch], got[QVL_MAX_STREAMS * kAveragingBatch];
+  bool redo[kAveragingBatch];
   for (int k0 = 0; k0 < rows; k0 += st.batch) {
     const int count = rows - k0 < st.batch ? rows - k0 : st.batch;
+    // Row j of the batch (padded row k0 + j) into the ring.
+    auto convert_row = [&](int j) {
+      const bool zero = padded_row_kind(b, k0 + j) == kRowZero;
+      if (!zero) {
+        const float *in[QVL_MAX_STREAMS];
+        for (int m = 0; m < n; ++m) in[m] = st.rows[m * st.batch + j];
+        planar_margins(st, j, nplanes, b);
+        fill((const float *const *)in, WindowRow{st.planar, j, hC});
+      }
+      ring_store(st, j, k0 + j, zero, nplanes, b);
+    };
     // Padded row k enters the window of output row k - (L-1).
     const int i0 = k0 - (L - 1), i1 = k0 + count - (L - 1);
-    int who = 0;
-    const int held = read_batch(b, s, n, st, k0, count, &who);
+    int who = 0, held = count;
+    if (at_offsets)
+      plan_batch_reads(b, s, n, st, k0, count, at);
+    else
+      held = read_batch(b, s, n, st, k0, count, &who);
+    if (held == count) {
+#pragma omp parallel for schedule(static)
+      for (int j = 0; j < count; ++j) {
+        if (at_offsets) {
+          bool whole = true;
+          for (int m = 0; m < n; ++m)
+            whole = read_row_at(s[m], st.rows[m * st.batch + j], at[m * st.batch + j],
+                                &got[m * st.batch + j]) &&
+                    whole;
+          if (!whole) continue;  // a row past the end of a file: below
+        }
+        convert_row(j);
+      }
+      if (at_offsets) held = finish_batch_reads(b, s, n, st, k0, count, at, got, &who, redo);
+    }
     if (held < count) {
       averaging_progress(b, i0, k0 + held - (L - 1) + 1);
       refuse(kFileTooShort,
@@ -342,22 +404,16 @@ void averaging_walk(const Block &b, Stream *s, int n, float ***window, int nplan
              who, b.Nb, k0 + held);
     }
     averaging_progress(b, i0, i1);
+    if (at_offsets)
+      for (int j = 0; j < count; ++j)
+        if (redo[j]) convert_row(j);
+    const int first = i0 > 0 ? i0 : 0, per = st.rows_at_once;
+    const int groups = i1 > first ? (i1 - first + per - 1) / per : 0;
 #pragma omp parallel for schedule(static)
-    for (int j = 0; j < count; ++j) {
-      const int k = k0 + j, row = k % st.ring;
-      if (padded_row_kind(b, k) == kRowZero) {
-        window_row_zero(st.ring_rows, row, nplanes, b);
-        continue;
-      }
-      const float *in[QVL_MAX_STREAMS];
-      for (int m = 0; m < n; ++m) in[m] = st.rows[m * st.batch + j];
-      window_row_margins(st.ring_rows, row, nplanes, b);
-      fill((const float *const *)in, WindowRow{st.ring_rows, row, hC});
-      window_row_divide(st.ring_rows, row, nplanes, b);
+    for (int g = 0; g < groups; ++g) {
+      const int i = first + g * per;
+      box_mean_ring(st, nplanes, b, M, i, i1 - i < per ? i1 - i : per);
     }
-    const int first = i0 > 0 ? i0 : 0;
-#pragma omp parallel for schedule(static)
-    for (int i = first; i < i1; ++i) box_mean_row(st.ring_rows, st.ring, i % st.ring, nplanes, b, M, i);
   }
   release_averaging_store(st, s, n, nplanes);
 }

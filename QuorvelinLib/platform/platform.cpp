@@ -210,6 +210,39 @@ int qvl_write_rows(FILE *stream, const void *const *rows, int count, size_t byte
 #endif
 }
 
+int qvl_can_read_at(FILE *stream) {
+#ifdef _WIN32
+  (void)stream;
+  return 0;
+#else
+  char probe;
+  return qvl_tell64(stream) >= 0 && pread(fileno(stream), &probe, 0, 0) == 0;
+#endif
+}
+
+int64_t qvl_read_at(FILE *stream, void *dst, size_t bytes, int64_t offset) {
+#ifdef _WIN32
+  (void)stream;
+  (void)dst;
+  (void)bytes;
+  (void)offset;
+  return -1;
+#else
+  const int fd = fileno(stream);
+  size_t done = 0;
+  while (done < bytes) {
+    const ssize_t got = pread(fd, (char *)dst + done, bytes - done, (off_t)(offset + (int64_t)done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;  // end of the file
+    done += (size_t)got;
+  }
+  return (int64_t)done;
+#endif
+}
+
 int64_t qvl_tell64(FILE *stream) {
 #ifdef _WIN32
   return _ftelli64(stream);

@@ -56,6 +56,17 @@ int64_t qvl_tell64(FILE *stream);
  * read with a few vectored reads instead of one call a row. */
 int64_t qvl_read_rows(FILE *stream, void *const *rows, int count, size_t bytes);
 
+/* Whether the stream's file can be read at any offset by qvl_read_at (a
+ * regular file on POSIX; not a pipe, and not on Windows). */
+int qvl_can_read_at(FILE *stream);
+
+/* Reads up to bytes bytes of the stream's file from byte offset into dst,
+ * without moving the stream and without its buffer, so that several threads
+ * may read one file at once (offsets from qvl_tell64 are the stream's
+ * logical positions). Returns the number of bytes read (short at the end of
+ * the file) or -1 on a read error. */
+int64_t qvl_read_at(FILE *stream, void *dst, size_t bytes, int64_t offset);
+
 /* Writes rows[0 .. count-1], bytes bytes each, at the stream's position, as
  * count fwrites would (after anything the stream still buffers), and leaves
  * the stream just past them. Returns 0, or -1 when a write fails (disk

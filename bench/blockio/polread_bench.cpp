@@ -84,6 +84,22 @@ void BM_Cat(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * 4LL * kRows * kCols * 8);
 }
 
+// The same walk with a key that has no planes: what reading the rows costs.
+void BM_S2AvgNoPlanes(benchmark::State &state) {
+  init_matrix_block(kCols, 9, kWin, kWin);
+  float ***M = matrix3d_float(9, kBlock, kCols);
+  const int nb = kRows / kBlock;
+  for (auto _ : state) {
+    FILE *in[4];
+    for (int f = 0; f < 4; ++f) in[f] = fopen(g_files[f].c_str(), "rb");
+    for (int b = 0; b < nb; ++b)
+      read_block_S2_avg(in, M, "none", 0, b, nb, kBlock, kCols, kWin, kWin, 0, 0, kCols);
+    for (int f = 0; f < 4; ++f) fclose(in[f]);
+  }
+  state.SetBytesProcessed(state.iterations() * 4LL * kRows * kCols * 8);
+  free_matrix3d_float(M, 9, kBlock);
+}
+
 void BM_S2AvgT3(benchmark::State &state) {
   const int threads = (int)state.range(0);
   const int defaults = omp_get_max_threads();
@@ -113,7 +129,8 @@ void BM_NumpyScript(benchmark::State &state) {
 }
 
 BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_S2AvgT3)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_S2AvgNoPlanes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_S2AvgT3)->Arg(0)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_NumpyScript)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
