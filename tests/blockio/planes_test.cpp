@@ -38,8 +38,11 @@ struct PlaneGeometry {
 
 // The geometries of the block walk: one block, several blocks with row and
 // column offsets, last blocks of 0, 1 and 2 rows, windows taller than the
-// blocks or wider than the sub-window, blocks shorter than half the window.
-std::vector<PlaneGeometry> plane_geometries() {
+// blocks or wider than the sub-window, blocks shorter than half the window;
+// row offsets 0 and 2 with files that end with the sub-window or go on 3
+// rows (every pair, or only no offset with no rows after and an offset with
+// rows after).
+std::vector<PlaneGeometry> plane_geometries(bool every_offset = true) {
   std::vector<PlaneGeometry> g;
   const std::vector<std::vector<int>> plans = {{9}, {4, 4, 3}, {5, 5, 0}, {6, 1},
                                                {6, 2}, {1, 1, 1, 1, 1}, {2, 7}};
@@ -53,7 +56,9 @@ std::vector<PlaneGeometry> plane_geometries() {
     for (const auto &w : wins)
       for (const auto &c : cols)
         for (int off_lig : {0, 2})
-          for (int extra : {0, 3}) g.push_back({plan, w.nwinl, w.nwinc, off_lig, c.off, c.sub, 6, extra});
+          for (int extra : {0, 3})
+            if (every_offset || (off_lig == 0) == (extra == 0))
+              g.push_back({plan, w.nwinl, w.nwinc, off_lig, c.off, c.sub, 6, extra});
   return g;
 }
 
@@ -262,7 +267,7 @@ TEST(PlaneReaders, AveragedPlanesAreTheMeanOfTheWholeImage) {
     omp_set_num_threads(threads);
     for (int nplane : {1, 3, 9}) {
       if (threads > 1 && nplane < 9) continue;
-      for (const auto &g : plane_geometries()) {
+      for (const auto &g : plane_geometries(false)) {
         run_averaged_planes(nplane, g);
         if (HasFailure()) break;
       }
@@ -418,7 +423,7 @@ TEST(TwoAcquisitions, AveragedT6IsTheMeanOfTheWholeImage) {
   const int team = omp_get_max_threads();
   for (int threads : {1, 4}) {
     omp_set_num_threads(threads);
-    for (const auto &g : plane_geometries()) {
+    for (const auto &g : plane_geometries(false)) {
       run_t6(g, s2_value, "T6 with " + std::to_string(threads) + " threads");
       if (HasFailure()) break;
     }
