@@ -168,6 +168,16 @@ RowKind padded_row_kind(const Block &b, int k) {
 // Memory that one averaging walk may take for its batches of rows.
 constexpr int64_t kAveragingBytes = 48 << 20;
 
+typedef float v4f __attribute__((vector_size(16)));
+typedef int v4i __attribute__((vector_size(16)));
+
+inline v4f load4(const float *p) {
+  v4f v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store4(float *p, v4f v) { memcpy(p, &v, sizeof v); }
+
 // Planes of a pixel read at once by the ring's kernels, and the output
 // rows formed side by side for each count of them: enough independent
 // chains of additions for the processor to overlap.
@@ -241,19 +251,24 @@ void ring_store(const AveragingStore &st, int j, int k, bool zero, int nplanes, 
     memset(row, 0, (size_t)width * stride * sizeof(float));
     return;
   }
+  // Four planes and four columns at a time: divided by n, then turned from
+  // plane rows into pixels. Lanes past the last plane hold 0.
   const float n = window_count(b);
-  for (int p = 0; p < nplanes; ++p) {
-    float *__restrict v = st.planar[p][j];
-    for (int q = 0; q < width; ++q) v[q] = v[q] / n;
-  }
-  const float *v[kLanes * kMaxGroupVectors];
-  for (int p0 = 0; p0 < nplanes; p0 += kLanes * kMaxGroupVectors) {
-    const int np = nplanes - p0 < kLanes * kMaxGroupVectors ? nplanes - p0 : kLanes * kMaxGroupVectors;
-    for (int p = 0; p < np; ++p) v[p] = st.planar[p0 + p][j];
-    for (int q = 0; q < width; ++q) {
-      float *__restrict px = row + (int64_t)q * stride + p0;
-      for (int p = 0; p < np; ++p) px[p] = v[p][q];
+  const v4f n4 = {n, n, n, n}, zero4 = {0.0f, 0.0f, 0.0f, 0.0f};
+  for (int p = 0; p < stride; p += kLanes) {
+    const float *src[kLanes];
+    for (int l = 0; l < kLanes; ++l) src[l] = p + l < nplanes ? st.planar[p + l][j] : nullptr;
+    int q = 0;
+    for (; q + kLanes <= width; q += kLanes) {
+      v4f r[kLanes];
+      for (int l = 0; l < kLanes; ++l) r[l] = src[l] ? load4(src[l] + q) / n4 : zero4;
+      for (int t = 0; t < kLanes; ++t) {
+        const v4f px = {r[0][t], r[1][t], r[2][t], r[3][t]};
+        store4(row + (int64_t)(q + t) * stride + p, px);
+      }
     }
+    for (; q < width; ++q)
+      for (int l = 0; l < kLanes; ++l) row[(int64_t)q * stride + p + l] = src[l] ? src[l][q] / n : 0.0f;
   }
 }
 
@@ -286,14 +301,16 @@ int read_batch(const Block &b, Stream *s, int n, const AveragingStore &st, int k
         const size_t kept = partial - partial % 4;
         memset((char *)rows[j + whole] + kept, 0, bytes - kept);
         for (int r = j + whole + 1; r < end; ++r) memset(rows[r], 0, bytes);
-        for (int r = j + whole; r < end; ++r)
-          if (kind[r] == kRowData) {
-            if (r < missing) {
-              missing = r;
-              *who = sm.id >= 0 ? sm.id : m;
-            }
-            break;
+        int lacking = end;  // first data row that the file does not hold
+        for (int r = j + whole; r < end && lacking == end; ++r)
+          if (kind[r] == kRowData) lacking = r;
+        if (lacking < end) {
+          if (lacking < missing) {
+            missing = lacking;
+            *who = sm.id >= 0 ? sm.id : m;
           }
+          break;  // the run ends there
+        }
         if (qvl_seek64(sm.file, (int64_t)(end - j) * (int64_t)bytes - got, SEEK_CUR) != 0)
           refuse(kReadFailed, "cannot move the stream of block %d past its end", b.Nb);
       }
@@ -442,15 +459,6 @@ constexpr std::array<group_fn, kMaxGroup> kGroups =
 }  // namespace
 
 namespace {
-
-typedef float v4f __attribute__((vector_size(16)));
-typedef int v4i __attribute__((vector_size(16)));
-
-inline v4f load4(const float *p) {
-  v4f v;
-  memcpy(&v, p, sizeof v);
-  return v;
-}
 
 // Output rows of the ring side by side: rows(rr, r) is the ring row that
 // holds logical window row r of output row rr of the call.

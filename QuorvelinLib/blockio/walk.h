@@ -180,17 +180,18 @@ void padded_walk(const Block &b, Stream *s, int n, Place place, Progress progres
 // the same zero rows (top margin of block 0, rows above Off_lig, bottom
 // margin of the last block, which is not read), so the streams stand where
 // the padded walk leaves them after every block. Each row of the set is
-// converted into one row of the window: nplanes planes of at least NwinL rows
-// of Sub_Ncol + NwinC floats, zero in columns 0 .. hC-1 and after
-// hC + Sub_Ncol - 1. Output row i of the block is the running box mean of the
-// window rows that hold data rows i-hL .. i+hL.
+// converted into one row of the window: nplanes planes of Sub_Ncol + NwinC
+// floats, zero in columns 0 .. hC-1 and after hC + Sub_Ncol - 1. Output row
+// i of the block is the running box mean of the window rows that hold data
+// rows i-hL .. i+hL.
 //
 // The window's rows are used as a ring (the row of padded row k is k mod the
 // ring size), which gives the same values as shifting the rows up by one
 // after each output row. Every window value is divided by n = (float)(NwinL *
 // NwinC) once, when its row is converted, and the box mean adds and
 // subtracts the quotients: the same float32 operations as dividing each value
-// where it is added.
+// where it is added. The walk holds the window rows of a batch of output rows
+// in storage of its own, allocated for the call.
 
 // One row of the averaging window: out[p] is the row of plane p from its
 // data column 0 (window column hC); a filler writes out[p][0 .. Sub_Ncol-1].
@@ -208,27 +209,30 @@ struct WindowRow {
 void require_window(const char *reader, float ***window, int nplanes, const Block &b);
 
 // Running box mean of output row i into M[p][i][0 .. Sub_Ncol-1], p = 0 ..
-// nplanes-1. Logical window row r (r = 0 .. NwinL-1, data row i-hL+r) of
-// plane p is window[p][(base + r) mod ring]; its values are already divided
-// by n. Column 0 is summed in full (rows outer, columns inner); column c >= 1
-// starts from column c-1 and, for each window row, subtracts the leaving
-// value (column c-1) and then adds the entering one (column c+NwinC-1), all
-// in float32. A column whose leaving window column holds a non-finite value
-// is summed afresh as column 0 is, and the running update resumes from it,
-// so a NaN or an infinity reaches only the means whose window holds it;
-// finite data keep every bit of the running update. Writes only row i of M:
-// rows may be formed by several threads at once.
+// nplanes-1, from a window held plane by plane. Logical window row r (r = 0
+// .. NwinL-1, data row i-hL+r) of plane p is window[p][(base + r) mod ring];
+// its values are already divided by n. Column 0 is summed in full (rows
+// outer, columns inner); column c >= 1 starts from column c-1 and, for each
+// window row, subtracts the leaving value (column c-1) and then adds the
+// entering one (column c+NwinC-1), all in float32. A column whose leaving
+// window column holds a non-finite value is summed afresh as column 0 is, and
+// the running update resumes from it, so a NaN or an infinity reaches only
+// the means whose window holds it; finite data keep every bit of the running
+// update. Writes only row i of M: rows may be formed by several threads at
+// once. The averaging walk forms the same values from its own window rows,
+// four planes at a time.
 void box_mean_row(float ***window, int ring, int base, int nplanes, const Block &b, float ***M,
                   int i);
 
 // Averaging walk of one block over the n streams s (n <= QVL_MAX_STREAMS) into
 // rows 0 .. NligBlock-1 of planes 0 .. nplanes-1 of M (Sub_Ncol floats each),
-// with window as its window (see require_window; the readers pass _MF_in;
-// the walk may hold further window rows in storage of its own for the call).
-// s[k].row is the scratch row of stream k (row_bytes bytes, a multiple of 4),
-// or nullptr for a row that the walk allocates for the call and releases
-// (s[k].row is nullptr again on return); the walk may read several rows of a
-// stream at once into storage of its own.
+// window is the readers' averaging window (_MF_in, checked by
+// require_window before the walk); the walk keeps its window rows in storage
+// of its own. s[k].row is a scratch row of stream k (row_bytes bytes, a
+// multiple of 4), or nullptr (the walk lends one of its own for the call:
+// s[k].row is nullptr again on return); the walk reads the rows of a batch
+// into storage of its own, several rows of a stream a call, or at their
+// offsets from the threads of the team where every file of the set allows it.
 // fill(in, out) converts one row of the set into one window row: in[k] is
 // the file row of stream k (s[k].row_bytes bytes, read as floats: complex
 // samples interleaved), out a WindowRow whose data columns 0 .. Sub_Ncol-1
@@ -333,7 +337,7 @@ void box_mean_ring(const AveragingStore &st, int nplanes, const Block &b, float 
                    int count);
 
 // Rows of the set read at once, at most.
-constexpr int kAveragingBatch = 64;
+constexpr int kAveragingBatch = 32;
 
 // Reads at offsets, for streams whose files allow it (qvl_can_read_at): the
 // offsets of the batch's rows are planned first, on the calling thread, and

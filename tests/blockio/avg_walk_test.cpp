@@ -26,18 +26,19 @@ using qvl_blockio::Block;
 using qvl_test_avg::Frame;
 using qvl_test_avg::Geometry;
 
-constexpr int kPlanes = 3;
-
 // Plane p of a pixel whose sample is v.
-float plane_value(float v, int p) { return p == 0 ? v : p == 1 ? -2.0f * v : v * v; }
+float plane_value(float v, int p) {
+  const float f = (float)(1 + p / 3);
+  return p % 3 == 0 ? f * v : p % 3 == 1 ? -2.0f * v * f : v * v;
+}
 
 
 // Walks every block of g over a float file of distinct samples (or the
-// given ones), with a filler of three planes, and checks each block against
+// given ones), with a filler of kPlanes planes, and checks each block against
 // the transcribed mean of its padded frame, the stream position after it,
 // and that nothing outside rows 0 .. R-1, columns 0 .. Sub_Ncol-1 is written.
 void check_walk(const Geometry &g, const std::string &path, const std::string &what,
-                const std::vector<float> *samples = nullptr) {
+                const std::vector<float> *samples = nullptr, int kPlanes = 3) {
   const int total = std::accumulate(g.plan.begin(), g.plan.end(), 0);
   const int64_t rows = (int64_t)g.off_lig + total + g.extra;
   std::vector<float> file;
@@ -129,6 +130,58 @@ TEST(AveragingWalk, EveryGeometryMatchesTheTranscribedMean) {
     }
   }
   omp_set_num_threads(omp_get_num_procs());
+}
+
+TEST(AveragingWalk, PlaneCountsAndBatchesOfRowsWithAnyTeam) {
+  qvl_test::TempDir dir;
+  // Blocks taller than a batch of rows, windows taller than the rows whose
+  // addresses are tabled, plane counts of one, two and three groups.
+  const Geometry table[] = {
+      {{70, 75, 0}, 5, 3, 1, 2, 17, 19, 2},
+      {{40, 30}, 67, 5, 0, 0, 9, 9, 1},
+  };
+  int n = 0;
+  for (const Geometry &g : table)
+    for (int planes : {1, 2, 5, 13, 21, 36})
+      for (int threads : {1, 5}) {
+        omp_set_num_threads(threads);
+        char what[96];
+        snprintf(what, sizeof what, "geometry %d, %d planes, %d threads", n, planes, threads);
+        check_walk(g, dir.file("b.bin"), what, nullptr, planes);
+        if (HasFailure()) break;
+      }
+  omp_set_num_threads(omp_get_num_procs());
+}
+
+TEST(BoxMeanRow, APlanarRingOfWindowRows) {
+  // Rows of a ring of 7, logical row r at (3 + r) mod 7; values already
+  // divided by n, as the walk stores them.
+  const int L = 5, C = 3, ncol = 11, ring = 7, base = 3, planes = 14;
+  const float n = (float)(L * C);
+  float ***w = matrix3d_float(planes, ring, ncol + C);
+  Frame frame(planes, L, ncol + C);
+  uint32_t x = 7;
+  for (int p = 0; p < planes; ++p)
+    for (int r = 0; r < L; ++r)
+      for (int q = 0; q < ncol + C - 1; ++q) {
+        x = x * 1664525u + 1013904223u;
+        float v = (float)((int)(x >> 22) - 512) / 64.0f;
+        if (p == 3 && r == 2 && q == 4) v = std::numeric_limits<float>::quiet_NaN();
+        if (p == 12 && r == 0 && q == 8) v = std::numeric_limits<float>::infinity();
+        frame.at(p, r, q) = v;
+        w[p][(base + r) % ring][q] = v / n;
+      }
+  const Block blk = {0, 1, 1, ncol, L, C, 0, 0, ncol};
+  float ***M = matrix3d_float(planes, 1, ncol);
+  qvl_blockio::box_mean_row(w, ring, base, planes, blk, M, 0);
+  for (int p = 0; p < planes; ++p) {
+    const std::vector<float> want = qvl_test_avg::box_mean(frame, p, 0, L, C, ncol);
+    for (int c = 0; c < ncol; ++c)
+      EXPECT_TRUE(std::isnan(want[c]) ? std::isnan(M[p][0][c]) : M[p][0][c] == want[c])
+          << "plane " << p << " col " << c << ": " << M[p][0][c] << " instead of " << want[c];
+  }
+  free_matrix3d_float(M, planes, 1);
+  free_matrix3d_float(w, planes, ring);
 }
 
 TEST(AveragingWalk, NonFiniteSamplesReachOnlyTheMeansThatHoldThem) {

@@ -5,7 +5,9 @@
 //   <Ncol> <NpolarOut> <NwinL> <NwinC> of init_matrix_block
 // reader: S2_noavg S2_avg S2_elt SPP_noavg SPP_avg SPP_elt; a plan of
 // "Nb:NbBlock" runs the one block Nb of a plan of NbBlock blocks of 1 row.
-// Prints "ok" when every block was read.
+// A path "-" is standard input. Prints a hash of each block's output and
+// "ok" when every block was read.
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -43,7 +45,7 @@ int main(int argc, char **argv) {
   const int arg = atoi(argv[3]);
   std::vector<FILE *> f;
   for (const std::string &path : split(argv[4])) {
-    f.push_back(fopen(path.c_str(), "rb"));
+    f.push_back(path == "-" ? stdin : fopen(path.c_str(), "rb"));
     if (f.back() == NULL) return 2;
   }
   const int ncol = atoi(argv[5]);
@@ -74,9 +76,17 @@ int main(int argc, char **argv) {
     if (reader == "SPP_avg") read_block_SPP_avg(s, M, key, arg, b, nb, R, sub, nwl, nwc, offl, offc, ncol);
     if (reader == "SPP_elt")
       read_block_SPP_TCIelt_noavg(s, M[0], key, arg, b, nb, R, sub, nwl, nwc, offl, offc, ncol);
+    uint32_t hash = 2166136261u;
+    for (int p = 0; p < 16; ++p)
+      for (int r = 0; r < rows; ++r) {
+        const unsigned char *bytes = (const unsigned char *)M[p][r];
+        for (size_t k = 0; k < width * sizeof(float); ++k) hash = (hash ^ bytes[k]) * 16777619u;
+      }
+    printf("block %d hash %08x\n", b, hash);
     free_matrix3d_float(M, 16, rows);
   }
-  for (FILE *s : f) fclose(s);
+  for (FILE *s : f)
+    if (s != stdin) fclose(s);
   printf("ok\n");
   return 0;
 }

@@ -119,4 +119,44 @@ TEST(PolarimetricFatalPaths, RefusalsAndShortFiles) {
   }
 }
 
+// A stream that cannot be read at offsets (a pipe) makes the averaging walk
+// read its rows in order: the same blocks, progress lines and failures.
+TEST(PolarimetricFatalPaths, APipeReadsAsAFileDoes) {
+  qvl_test::TempDir dir;
+  std::vector<std::string> paths;
+  std::vector<float> first;
+  for (int k = 0; k < 4; ++k) {
+    std::vector<float> v(2 * 6 * 30);
+    for (size_t e = 0; e < v.size(); ++e) v[e] = (float)((e * 7 + k * 13) % 29) * 0.25f;
+    if (k == 0) first = v;
+    paths.push_back(dir.file("p" + std::to_string(k) + ".bin"));
+    qvl_test::write_values(paths.back(), v);
+  }
+  const std::string bytes((const char *)first.data(), first.size() * sizeof(float));
+  const std::string rest = paths[1] + "," + paths[2] + "," + paths[3];
+  struct PipeCase {
+    std::string reader, key, arg, plan, sub, nwinl, nwinc, off_lig, off_col, cut;
+  } cases[] = {
+      {"S2_avg", "T3", "9", "27", "5", "5", "3", "2", "1", "0"},    // skipped rows read, not sought
+      {"S2_avg", "C4", "16", "26", "6", "7", "3", "0", "0", "0"},
+      {"S2_avg", "IPPpp4", "3", "27", "4", "3", "5", "1", "2", "5"},  // data rows missing
+  };
+  for (const PipeCase &c : cases) {
+    std::vector<std::string> args = {qvl_test::built_program("polread_driver"), c.reader, c.key,
+                                     c.arg, "", "6", c.plan, c.sub, c.nwinl, c.nwinc,
+                                     c.off_lig, c.off_col, "6", "16", c.nwinl, c.nwinc};
+    const size_t cut = (size_t)std::stoi(c.cut) * 8 * 6;
+    const std::string fed = cut ? bytes.substr(0, bytes.size() - cut) : bytes;
+    const std::string short_file = dir.file("cut.bin");
+    qvl_test::write_file(short_file, fed);
+    args[4] = short_file + "," + rest;
+    const auto from_file = qvl_test::run_process(args);
+    args[4] = "-," + rest;
+    const auto from_pipe = qvl_test::run_process(args, {}, fed);
+    EXPECT_EQ(from_pipe.out, from_file.out) << c.key;
+    EXPECT_EQ(from_pipe.status, from_file.status) << c.key;
+    EXPECT_EQ(from_file.status, cut ? 1 : 0) << from_file.out;
+  }
+}
+
 }  // namespace

@@ -280,15 +280,17 @@ const KeyCase kPairKeys[] = {
 };
 
 
-void run_table(int streams, const KeyCase *keys, size_t nkeys) {
+void run_table(int streams, const KeyCase *keys, size_t nkeys,
+               const std::vector<Geometry> &geometries = qvl_test_avg::geometries(),
+               int threads = 2) {
   qvl_test::TempDir dir;
-  omp_set_num_threads(2);  // the converters of the reference
+  omp_set_num_threads(threads);
   int n = 0;
-  for (const Geometry &g : qvl_test_avg::geometries()) {
+  for (const Geometry &g : geometries) {
     const int total = std::accumulate(g.plan.begin(), g.plan.end(), 0);
     Set set = make_set(dir, "g" + std::to_string(n), streams, g.ncol, g.off_lig + total + g.extra,
                        (uint32_t)n + 1);
-    if (n == 1) {
+    if (n == 1 && g.ncol > 3) {
       // Non-finite samples inside the sub-window of the blocks.
       set.data[1][(5 * g.ncol + 2) * 2] = std::numeric_limits<float>::quiet_NaN();
       set.data[streams - 1][(9 * g.ncol + 3) * 2 + 1] = std::numeric_limits<float>::infinity();
@@ -310,8 +312,8 @@ void run_table(int streams, const KeyCase *keys, size_t nkeys) {
         }
         for (int elt : elts) {
           char what[160];
-          snprintf(what, sizeof what, "geometry %d %s key \"%s\" elt %d", n, kReaderName[reader],
-                   keys[k].key, elt);
+          snprintf(what, sizeof what, "geometry %d %s key \"%s\" elt %d, %d threads", n,
+                   kReaderName[reader], keys[k].key, elt, threads);
           testing::internal::CaptureStdout();
           check_reader(reader, set, keys[k], elt, g, what);
           testing::internal::GetCapturedStdout();
@@ -330,6 +332,18 @@ TEST(PolarimetricReaders, ScatteringSetsMatchTheWholeImageReference) {
 
 TEST(PolarimetricReaders, ChannelPairsMatchTheWholeImageReference) {
   run_table(2, kPairKeys, sizeof kPairKeys / sizeof kPairKeys[0]);
+}
+
+// Blocks of several batches of rows, read by one thread and by several: the
+// same values, bit for bit (those of the reference).
+TEST(PolarimetricReaders, TallBlocksWithAnyTeam) {
+  const std::vector<Geometry> tall = {{{75, 70, 0}, 5, 3, 2, 1, 21, 23, 3}};
+  const KeyCase s2[] = {kS2Keys[4], kS2Keys[8], kS2Keys[9], kS2Keys[0]};  // IPPpp4, T3, T4, S2
+  const KeyCase pairs[] = {kPairKeys[4], kPairKeys[6], kPairKeys[2]};     // C2, T2, IPPpp5
+  for (int threads : {1, 5}) {
+    run_table(4, s2, 4, tall, threads);
+    run_table(2, pairs, 3, tall, threads);
+  }
 }
 
 }  // namespace
