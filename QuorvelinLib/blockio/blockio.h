@@ -238,11 +238,15 @@ int read_block_TCI_noavg(FILE **streams, float ***M, int nplane, int Nb, int NbB
  * the running box mean of every value divided by NwinL*NwinC, the divisor
  * kept at the edges, where the window holds zero rows (above the
  * sub-window's first row, below its last) and zero columns (left and right
- * of Sub_Ncol). Each file row is read straight into the window _MF_in.
+ * of Sub_Ncol); running sums in float32, a column whose leaving window
+ * column holds a NaN or an infinity summed afresh. The streams are read as
+ * by read_block_TCI_noavg (the same rows and positions); the window rows
+ * are kept for the call, and _MF_in is checked as the suite's window.
  * Progress over the NligBlock output rows.
- * Refuses what read_block_TCI_noavg refuses, and an _MF_in made by
- * init_matrix_block with fewer than nplane planes or NwinL rows, or with
- * rows narrower than the file rows (Ncol) or the window (Sub_Ncol+NwinC). */
+ * Refuses what read_block_TCI_noavg refuses, more than QVL_MAX_STREAMS
+ * planes, and _MF_in missing or made by init_matrix_block with fewer than
+ * nplane planes or NwinL rows, or for rows narrower than the files (Ncol)
+ * or the window (Sub_Ncol+NwinC). */
 int read_block_TCI_avg(FILE **streams, float ***M, int nplane, int Nb, int NbBlock, int NligBlock,
                        int Sub_Ncol, int NwinL, int NwinC, int Off_lig, int Off_col, int Ncol);
 
@@ -251,14 +255,15 @@ int read_block_TCI_avg(FILE **streams, float ***M, int nplane, int Nb, int NbBlo
  * 0 .. NligBlock-1 of Sub_Ncol floats), in plane order: for i = 1 .. 6 the
  * diagonal element ii, then the real and imaginary parts of ij for j > i.
  * streams1 and streams2 are the s11, s12, s21, s22 complex files of the two
- * acquisitions, read in that order into _MC1_in and _MC2_in (four rows of
- * 2*Ncol floats each, allocated by the caller); k1..k3 = (s11+s22, s11-s22,
+ * acquisitions, all eight walked as read_block_TCI_avg walks its streams,
+ * with _MC1_in and _MC2_in (four rows of 2*Ncol floats each, allocated by
+ * the caller) as their scratch rows; k1..k3 = (s11+s22, s11-s22,
  * s12+s21)/sqrt2 of the first, k4..k6 the same of the second, formed once
  * a pixel. In messages the streams are numbered 0..3 (first set) and 4..7
  * (second set). Progress over the NligBlock output rows.
- * Refuses the walk's limits, _MC1_in or _MC2_in not allocated, and an _MF_in
- * made by init_matrix_block with fewer than 36 planes or NwinL rows, or with
- * rows narrower than Sub_Ncol+NwinC. */
+ * Refuses the walk's limits, _MC1_in or _MC2_in not allocated, and _MF_in
+ * missing or made by init_matrix_block with fewer than 36 planes or NwinL
+ * rows, or with rows narrower than Sub_Ncol+NwinC. */
 int read_block_S2T6_avg(FILE **streams1, FILE **streams2, float ***M, int Nb, int NbBlock,
                         int NligBlock, int Sub_Ncol, int NwinL, int NwinC, int Off_lig,
                         int Off_col, int Ncol);
