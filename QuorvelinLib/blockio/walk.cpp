@@ -168,6 +168,10 @@ RowKind padded_row_kind(const Block &b, int k) {
 // Memory that one averaging walk may take for its batches of rows.
 constexpr int64_t kAveragingBytes = 48 << 20;
 
+namespace {
+
+// Four float32 lanes (GCC and Clang vector extensions): each operation is
+// the float32 operation of every lane, with the same rounding.
 typedef float v4f __attribute__((vector_size(16)));
 typedef int v4i __attribute__((vector_size(16)));
 
@@ -178,28 +182,19 @@ inline v4f load4(const float *p) {
 }
 inline void store4(float *p, v4f v) { memcpy(p, &v, sizeof v); }
 
-// Planes of a pixel read at once by the ring's kernels, and the output
-// rows formed side by side for each count of them: enough independent
-// chains of additions for the processor to overlap.
+// Planes of a pixel read at once by the ring's kernel (one vector), and the
+// output rows that it forms side by side: enough independent chains of
+// additions for the processor to overlap.
 constexpr int kLanes = 4;
-constexpr int kMaxGroupVectors = 4;
-constexpr int kMaxRowsAtOnce = 12;
-int group_rows(int vectors) { return vectors == 1 ? 12 : vectors == 2 ? 6 : vectors == 3 ? 4 : 3; }
+constexpr int kRowsAtOnce = 8;
 
-// Vectors of the planes and of each group (groups of nearly equal size, at
-// most kMaxGroupVectors vectors each).
-struct PlaneGroups {
-  int vectors, groups;
-  explicit PlaneGroups(int nplanes)
-      : vectors((nplanes + kLanes - 1) / kLanes),
-        groups((vectors + kMaxGroupVectors - 1) / kMaxGroupVectors) {}
-  int largest() const { return groups == 0 ? 1 : (vectors + groups - 1) / groups; }
-};
+int plane_vectors(int nplanes) { return (nplanes + kLanes - 1) / kLanes; }
+
+}  // namespace
 
 AveragingStore averaging_store(const Block &b, Stream *s, int n, int nplanes) {
   const int64_t width = (int64_t)b.Sub_Ncol + b.NwinC;
-  const PlaneGroups pg(nplanes);
-  const int64_t stride = (int64_t)pg.vectors * kLanes;
+  const int64_t stride = (int64_t)plane_vectors(nplanes) * kLanes;  // floats of a pixel
   const int64_t ring_row = width * stride * 4, planar_row = (int64_t)nplanes * width * 4;
   int64_t stream_bytes = 0, widest = 0;
   for (int m = 0; m < n; ++m) {
@@ -220,11 +215,11 @@ AveragingStore averaging_store(const Block &b, Stream *s, int n, int nplanes) {
   AveragingStore st;
   st.batch = (int)batch;
   st.ring_rows = st.batch + b.NwinL - 1;
-  st.stride = (int)stride;
+  st.vectors = plane_vectors(nplanes);
   st.ring = matrix_float(st.ring_rows, (int)(width * stride));
   st.planar = matrix3d_float(nplanes, st.batch, (int)width);
   st.rows = matrix_float(n * st.batch, (int)widest);
-  st.rows_at_once = group_rows(pg.largest());
+  st.rows_at_once = kRowsAtOnce;
   // A stream without a scratch row of its own skips with the batch's.
   for (int m = 0; m < n; ++m)
     if (s[m].row == nullptr) s[m].row = st.rows[m * st.batch];
@@ -245,17 +240,19 @@ void planar_margins(const AveragingStore &st, int j, int nplanes, const Block &b
 }
 
 void ring_store(const AveragingStore &st, int j, int k, bool zero, int nplanes, const Block &b) {
-  const int width = b.Sub_Ncol + b.NwinC, stride = st.stride;
+  const int width = b.Sub_Ncol + b.NwinC;
   float *__restrict row = st.ring[k % st.ring_rows];
   if (zero) {
-    memset(row, 0, (size_t)width * stride * sizeof(float));
+    memset(row, 0, (size_t)width * st.vectors * kLanes * sizeof(float));
     return;
   }
   // Four planes and four columns at a time: divided by n, then turned from
   // plane rows into pixels. Lanes past the last plane hold 0.
   const float n = window_count(b);
   const v4f n4 = {n, n, n, n}, zero4 = {0.0f, 0.0f, 0.0f, 0.0f};
-  for (int p = 0; p < stride; p += kLanes) {
+  for (int v = 0; v < st.vectors; ++v) {
+    const int p = v * kLanes;
+    float *__restrict dst = row + (int64_t)v * width * kLanes;
     const float *src[kLanes];
     for (int l = 0; l < kLanes; ++l) src[l] = p + l < nplanes ? st.planar[p + l][j] : nullptr;
     int q = 0;
@@ -264,11 +261,11 @@ void ring_store(const AveragingStore &st, int j, int k, bool zero, int nplanes, 
       for (int l = 0; l < kLanes; ++l) r[l] = src[l] ? load4(src[l] + q) / n4 : zero4;
       for (int t = 0; t < kLanes; ++t) {
         const v4f px = {r[0][t], r[1][t], r[2][t], r[3][t]};
-        store4(row + (int64_t)(q + t) * stride + p, px);
+        store4(dst + (int64_t)(q + t) * kLanes, px);
       }
     }
     for (; q < width; ++q)
-      for (int l = 0; l < kLanes; ++l) row[(int64_t)q * stride + p + l] = src[l] ? src[l][q] / n : 0.0f;
+      for (int l = 0; l < kLanes; ++l) dst[(int64_t)q * kLanes + l] = src[l] ? src[l][q] / n : 0.0f;
   }
 }
 
@@ -456,10 +453,6 @@ constexpr std::array<group_fn, sizeof...(NP)> group_kernels(std::integer_sequenc
 constexpr std::array<group_fn, kMaxGroup> kGroups =
     group_kernels(std::make_integer_sequence<int, kMaxGroup>{});
 
-}  // namespace
-
-namespace {
-
 // Output rows of the ring side by side: rows(rr, r) is the ring row that
 // holds logical window row r of output row rr of the call.
 struct RingTable {
@@ -475,86 +468,98 @@ struct RingIndex {  // windows of more than kMaxRows rows
   }
 };
 
-// The running box mean of box_mean_group, for RR output rows and the NV
-// vectors of planes p0 .. p0 + 4*NV - 1 of each pixel, four planes a vector:
-// every lane is its own chain of float32 additions in the order of the
-// scalar mean. Lanes of planes past np, and rows past nr, are not stored.
-template <int NV, int RR, class Rows>
-void box_mean_lanes(Rows rows, int L, int C, int ncol, int stride, int p0, int np, int nr,
+// The running box mean of box_mean_group for kRowsAtOnce output rows and
+// the four planes p0 .. p0+3 of each pixel, one vector: every lane is its
+// own chain of float32 additions in the order of the scalar mean. Lanes of
+// planes past np, and rows past nr, are not stored.
+template <class Rows>
+void box_mean_lanes(Rows rows, int L, int C, int ncol, int width, int p0, int np, int nr,
                     float ***M, int i0) {
+  constexpr int RR = kRowsAtOnce;
+  // Plane p of window column q: float ((p/4) * width + q) * 4 + p%4 of a row.
+  auto at = [width](int p, int q) {
+    return ((int64_t)(p / kLanes) * width + q) * kLanes + p % kLanes;
+  };
   auto fresh_sum = [&](int rr, int p, int c) {
     float m = 0.0f;
     for (int r = 0; r < L; ++r)
-      for (int q = 0; q < C; ++q) m = m + rows(rr, r)[(int64_t)(c + q) * stride + p];
+      for (int q = 0; q < C; ++q) m = m + rows(rr, r)[at(p, c + q)];
     return m;
   };
   auto column_finite = [&](int rr, int p, int c) {
     for (int r = 0; r < L; ++r)
-      if (!isfinite(rows(rr, r)[(int64_t)c * stride + p])) return false;
+      if (!isfinite(rows(rr, r)[at(p, c)])) return false;
     return true;
   };
-  // The sums of kTile columns are kept as they come, then written out plane
-  // by plane, row by row.
+  // The sums of kTile columns are kept as they come, looked at for
+  // non-finite values once a tile, then written out.
   constexpr int kTile = 32;
-  v4f tile[kTile][RR][NV];
-  auto store = [&](const v4f (&m)[RR][NV], int c) {
-    for (int rr = 0; rr < RR; ++rr)
-      for (int v = 0; v < NV; ++v) tile[c % kTile][rr][v] = m[rr][v];
-    if (c % kTile != kTile - 1 && c != ncol - 1) return;
-    const int c0 = c - c % kTile, len = c - c0 + 1;
-    for (int rr = 0; rr < nr; ++rr)
-      for (int p = 0; p < np; ++p) {
-        float *__restrict dst = M[p0 + p][i0 + rr] + c0;
-        const float *src = (const float *)&tile[0][rr][p / kLanes] + p % kLanes;
-        for (int t = 0; t < len; ++t) dst[t] = src[t * RR * NV * kLanes];
-      }
-  };
-  v4f m[RR][NV];
-  for (int rr = 0; rr < RR; ++rr)
-    for (int v = 0; v < NV; ++v) m[rr][v] = v4f{0.0f, 0.0f, 0.0f, 0.0f};
+  v4f tile[kTile][RR];
+  v4f m[RR];
+  for (int rr = 0; rr < RR; ++rr) m[rr] = v4f{0.0f, 0.0f, 0.0f, 0.0f};
   for (int r = 0; r < L; ++r)
     for (int q = 0; q < C; ++q)
-      for (int rr = 0; rr < RR; ++rr) {
-        const float *px = rows(rr, r) + (int64_t)q * stride + p0;
-        for (int v = 0; v < NV; ++v) m[rr][v] = m[rr][v] + load4(px + kLanes * v);
-      }
-  if (ncol > 0) store(m, 0);
-  for (int c = 1; c < ncol; ++c) {
-    const int64_t leave = (int64_t)(c - 1) * stride + p0, enter = (int64_t)(c + C - 1) * stride + p0;
-    for (int r = 0; r < L; ++r)
-      for (int rr = 0; rr < RR; ++rr) {
-        const float *row = rows(rr, r);
-        for (int v = 0; v < NV; ++v) {
-          m[rr][v] = m[rr][v] - load4(row + leave + kLanes * v);
-          m[rr][v] = m[rr][v] + load4(row + enter + kLanes * v);
+      for (int rr = 0; rr < RR; ++rr) m[rr] = m[rr] + load4(rows(rr, r) + at(p0, q));
+  for (int c0 = 0; c0 < ncol; c0 += kTile) {
+    const int c1 = ncol - c0 < kTile ? ncol : c0 + kTile;
+    const int first = c0 == 0 ? 1 : c0;  // column 0 is summed in full above
+    if (c0 == 0)
+      for (int rr = 0; rr < RR; ++rr) tile[0][rr] = m[rr];
+    v4f before[RR];  // the sums of column first-1
+    for (int rr = 0; rr < RR; ++rr) before[rr] = m[rr];
+    for (int c = first; c < c1; ++c) {
+      const int64_t leave = at(p0, c - 1), enter = at(p0, c + C - 1);
+      for (int r = 0; r < L; ++r)
+        for (int rr = 0; rr < RR; ++rr) {
+          const float *row = rows(rr, r);
+          m[rr] = m[rr] - load4(row + leave);
+          m[rr] = m[rr] + load4(row + enter);
         }
-      }
-    // A sum that became non-finite may have had a non-finite value leave its
-    // window: such a lane is summed afresh (a finite sum before the update
-    // had none in its window, so its leaving column was finite).
+      for (int rr = 0; rr < RR; ++rr) tile[c - c0][rr] = m[rr];
+    }
+    // A running sum that meets a non-finite value stays non-finite, so a
+    // lane that is finite at the tile's end needed no fresh sum in it. A lane
+    // that is not is formed again one column at a time: a column whose
+    // leaving column holds a non-finite value (its sum before was then not
+    // finite) is summed afresh, every other one updated as above.
     v4i nonfinite = {0, 0, 0, 0};
-    for (int rr = 0; rr < RR; ++rr)
-      for (int v = 0; v < NV; ++v) {
-        const v4f z = m[rr][v] * 0.0f;
-        nonfinite |= (z != z);
-      }
+    for (int rr = 0; rr < RR; ++rr) {
+      const v4f z = m[rr] * 0.0f;
+      nonfinite |= (z != z);
+    }
     if ((nonfinite[0] | nonfinite[1] | nonfinite[2] | nonfinite[3]) != 0)
       for (int rr = 0; rr < RR; ++rr)
-        for (int p = 0; p < NV * kLanes; ++p)
-          if (!isfinite(m[rr][p / kLanes][p % kLanes]) && !column_finite(rr, p0 + p, c - 1))
-            m[rr][p / kLanes][p % kLanes] = fresh_sum(rr, p0 + p, c);
-    store(m, c);
-  }
-}
-
-template <class Rows>
-void box_mean_vectors(int nv, Rows rows, int L, int C, int ncol, int stride, int p0, int np,
-                      int nr, float ***M, int i0) {
-  switch (nv) {
-    case 1: box_mean_lanes<1, 12>(rows, L, C, ncol, stride, p0, np, nr, M, i0); break;
-    case 2: box_mean_lanes<2, 6>(rows, L, C, ncol, stride, p0, np, nr, M, i0); break;
-    case 3: box_mean_lanes<3, 4>(rows, L, C, ncol, stride, p0, np, nr, M, i0); break;
-    default: box_mean_lanes<4, 3>(rows, L, C, ncol, stride, p0, np, nr, M, i0); break;
+        for (int l = 0; l < kLanes; ++l) {
+          if (isfinite(m[rr][l])) continue;
+          const int p = p0 + l;
+          float x = before[rr][l];
+          for (int c = first; c < c1; ++c) {
+            if (!isfinite(x) && !column_finite(rr, p, c - 1)) {
+              x = fresh_sum(rr, p, c);
+            } else {
+              for (int r = 0; r < L; ++r) {
+                x = x - rows(rr, r)[at(p, c - 1)];
+                x = x + rows(rr, r)[at(p, c + C - 1)];
+              }
+            }
+            tile[c - c0][rr][l] = x;
+          }
+          m[rr][l] = x;
+        }
+    // Out four columns at a time: the four lanes of four columns turned into
+    // four columns of each of the four planes.
+    const int len = c1 - c0, lanes = np < kLanes ? np : kLanes;
+    for (int rr = 0; rr < nr; ++rr) {
+      float *dst[kLanes];
+      for (int l = 0; l < lanes; ++l) dst[l] = M[p0 + l][i0 + rr] + c0;
+      int t = 0;
+      for (; t + kLanes <= len; t += kLanes) {
+        const v4f a0 = tile[t][rr], a1 = tile[t + 1][rr], a2 = tile[t + 2][rr], a3 = tile[t + 3][rr];
+        for (int l = 0; l < lanes; ++l) store4(dst[l] + t, v4f{a0[l], a1[l], a2[l], a3[l]});
+      }
+      for (; t < len; ++t)
+        for (int l = 0; l < lanes; ++l) dst[l][t] = tile[t][rr][l];
+    }
   }
 }
 
@@ -562,29 +567,22 @@ void box_mean_vectors(int nv, Rows rows, int L, int C, int ncol, int stride, int
 
 void box_mean_ring(const AveragingStore &st, int nplanes, const Block &b, float ***M, int i0,
                    int count) {
-  const int L = b.NwinL, C = b.NwinC, ncol = b.Sub_Ncol;
+  const int L = b.NwinL, C = b.NwinC, ncol = b.Sub_Ncol, width = ncol + C;
   if (ncol <= 0 || nplanes <= 0 || count <= 0) return;
-  const PlaneGroups pg(nplanes);
-  // Every group forms at least `count` rows side by side (rows_at_once is
-  // the row count of the largest group); rows past count repeat the last
-  // one and are not stored.
+  // Rows past count repeat the last one and are not stored.
   const bool tabled = L <= kMaxRows;
-  const float *table[kMaxRowsAtOnce * kMaxRows];
+  const float *table[kRowsAtOnce * kMaxRows];
   if (tabled)
-    for (int rr = 0; rr < kMaxRowsAtOnce; ++rr) {
+    for (int rr = 0; rr < kRowsAtOnce; ++rr) {
       const int i = i0 + (rr < count ? rr : count - 1);
       for (int r = 0; r < L; ++r) table[rr * L + r] = st.ring[(i + r) % st.ring_rows];
     }
-  for (int g = 0, v0 = 0; g < pg.groups; ++g) {
-    const int nv = (pg.vectors - v0) / (pg.groups - g);
-    const int p0 = v0 * kLanes;
-    const int np = nplanes - p0 < nv * kLanes ? nplanes - p0 : nv * kLanes;
+  for (int p0 = 0; p0 < nplanes; p0 += kLanes) {
     if (tabled)
-      box_mean_vectors(nv, RingTable{table, L}, L, C, ncol, st.stride, p0, np, count, M, i0);
+      box_mean_lanes(RingTable{table, L}, L, C, ncol, width, p0, nplanes - p0, count, M, i0);
     else
-      box_mean_vectors(nv, RingIndex{st.ring, st.ring_rows, i0, count - 1}, L, C, ncol, st.stride,
-                       p0, np, count, M, i0);
-    v0 += nv;
+      box_mean_lanes(RingIndex{st.ring, st.ring_rows, i0, count - 1}, L, C, ncol, width, p0,
+                     nplanes - p0, count, M, i0);
   }
 }
 

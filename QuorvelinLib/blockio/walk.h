@@ -298,14 +298,14 @@ RowKind padded_row_kind(const Block &b, int k);
 
 // Working storage of one averaging walk. The filler writes the rows of a
 // batch plane by plane (`planar`: [plane][row of the batch][column]); each
-// row, divided by n, is then kept pixel by pixel in a ring of window rows
-// (`ring`: row of the ring, then window column q, then plane p, at float
-// q * stride + p, stride a multiple of 4 so that the planes of a pixel are
-// read four at a time).
+// row, divided by n, is then kept in a ring of window rows four planes at a
+// time (`ring`: row of the ring, then the vectors of planes 4v .. 4v+3, each
+// holding window column q at floats 4q .. 4q+3), so that the box mean reads
+// four planes of a pixel at once.
 struct AveragingStore {
   float **ring;
   int ring_rows;
-  int stride;
+  int vectors;  // vectors of four planes a pixel
   float ***planar;
   int batch;
   float **rows;  // rows[m * batch + j]: row j of a batch of stream m

@@ -197,6 +197,20 @@ TEST(AveragingWalk, NonFiniteSamplesReachOnlyTheMeansThatHoldThem) {
     samples[7 * 12 + 9] = -bad;
     check_walk(g, dir.file("nf.bin"), "non-finite", &samples);
   }
+  // Rows of several tiles of columns, non-finite values at tile edges and in
+  // planes of every lane.
+  const Geometry wide = {{7}, 3, 5, 0, 0, 100, 100, 0};
+  std::vector<float> samples(7 * 100);
+  for (size_t k = 0; k < samples.size(); ++k) samples[k] = (float)(k % 11) * 0.125f - 0.5f;
+  samples[2 * 100 + 31] = nan;
+  samples[3 * 100 + 64] = inf;
+  samples[3 * 100 + 65] = -inf;
+  samples[6 * 100 + 99] = nan;
+  samples[0 * 100 + 0] = inf;
+  testing::internal::CaptureStdout();
+  for (int planes : {3, 6})
+    check_walk(wide, dir.file("nf.bin"), "non-finite, wide rows", &samples, planes);
+  testing::internal::GetCapturedStdout();
 }
 
 }  // namespace
