@@ -120,11 +120,12 @@ void require_planes(const char *reader, const char *key, int planes, int NpolarO
            "%s with PolTypeOut %s (%d planes), NpolarOut = %d", reader, key, planes, NpolarOut);
 }
 
-// The walk's arguments and the channel scratch rows _MC_in.
-void check_reader(const char *reader, const Block &b) {
+// The walk's arguments and the channel scratch rows _MC_in that the reader
+// uses (rows 0 .. channels-1).
+void check_reader(const char *reader, const Block &b, int channels) {
   check_block(reader, b);
   if (_MC_in == nullptr) refuse("Scratch row not allocated : ", "_MC_in for %s", reader);
-  for (int k = 0; k < 4; ++k)
+  for (int k = 0; k < channels; ++k)
     require_scratch(_MC_in[k], g_made.mc ? g_made.mc[k] : nullptr, 2 * g_made.ncol,
                     2 * (int64_t)b.Ncol, "_MC_in");
 }
@@ -282,7 +283,7 @@ int read_block_S2_noavg(FILE **streams, float ***M, const char *PolTypeOut, int 
                         int Off_lig, int Off_col, int Ncol) {
   static const char kReader[] = "read_block_S2_noavg";
   const Block b = {Nb, NbBlock, NligBlock, Sub_Ncol, NwinL, NwinC, Off_lig, Off_col, Ncol};
-  check_reader(kReader, b);
+  check_reader(kReader, b, 4);
   if (const Complex *key = find_key(kS2Complex, PolTypeOut)) {
     require_planes(kReader, PolTypeOut, key->channels, NpolarOut);
     ComplexSet set(streams, *key, b);
@@ -304,7 +305,7 @@ int read_block_S2_avg(FILE **streams, float ***M, const char *PolTypeOut, int Np
                       int Off_col, int Ncol) {
   static const char kReader[] = "read_block_S2_avg";
   const Block b = {Nb, NbBlock, NligBlock, Sub_Ncol, NwinL, NwinC, Off_lig, Off_col, Ncol};
-  check_reader(kReader, b);
+  check_reader(kReader, b, 4);
   Stream s[4];
   four_streams(streams, b, s);
   if (const Complex *key = find_key(kS2Complex, PolTypeOut)) {
@@ -323,7 +324,7 @@ int read_block_S2_TCIelt_noavg(FILE **streams, float **M, const char *PolTypeOut
                                int Nb, int NbBlock, int NligBlock, int Sub_Ncol, int NwinL,
                                int NwinC, int Off_lig, int Off_col, int Ncol) {
   const Block b = {Nb, NbBlock, NligBlock, Sub_Ncol, NwinL, NwinC, Off_lig, Off_col, Ncol};
-  check_reader("read_block_S2_TCIelt_noavg", b);
+  check_reader("read_block_S2_TCIelt_noavg", b, 4);
   Stream s[4];
   four_streams(streams, b, s);
   padded_element(b, s, 4, find_key(kS2Converted, PolTypeOut), elt_index, M);
@@ -335,7 +336,7 @@ int read_block_SPP_noavg(FILE **streams, float ***M, const char *PolTypeOut, int
                          int Off_lig, int Off_col, int Ncol) {
   static const char kReader[] = "read_block_SPP_noavg";
   const Block b = {Nb, NbBlock, NligBlock, Sub_Ncol, NwinL, NwinC, Off_lig, Off_col, Ncol};
-  check_reader(kReader, b);
+  check_reader(kReader, b, 2);
   Stream s[2] = {channel_stream(streams[0], 0, b), channel_stream(streams[1], 1, b)};
   const Converted *cls = pair_class(PolTypeOut, false);
   if (cls == nullptr) {
@@ -352,7 +353,7 @@ int read_block_SPP_avg(FILE **streams, float ***M, const char *PolTypeOut, int N
                        int Off_col, int Ncol) {
   static const char kReader[] = "read_block_SPP_avg";
   const Block b = {Nb, NbBlock, NligBlock, Sub_Ncol, NwinL, NwinC, Off_lig, Off_col, Ncol};
-  check_reader(kReader, b);
+  check_reader(kReader, b, 2);
   Stream s[2] = {channel_stream(streams[0], 0, b), channel_stream(streams[1], 1, b)};
   const Converted *cls = pair_class(PolTypeOut, false);
   if (cls == nullptr) {
@@ -368,7 +369,7 @@ int read_block_SPP_TCIelt_noavg(FILE **streams, float **M, const char *PolTypeOu
                                 int Nb, int NbBlock, int NligBlock, int Sub_Ncol, int NwinL,
                                 int NwinC, int Off_lig, int Off_col, int Ncol) {
   const Block b = {Nb, NbBlock, NligBlock, Sub_Ncol, NwinL, NwinC, Off_lig, Off_col, Ncol};
-  check_reader("read_block_SPP_TCIelt_noavg", b);
+  check_reader("read_block_SPP_TCIelt_noavg", b, 2);
   Stream s[2] = {channel_stream(streams[0], 0, b), channel_stream(streams[1], 1, b)};
   padded_element(b, s, 2, pair_class(PolTypeOut, true), elt_index, M);
   return 1;

@@ -134,8 +134,12 @@ int read_block_matrix_cmplx(FILE *stream, float **M, int Nb, int NbBlock, int Nl
  * s22), two for a channel pair (e1, e2). The walk is that of the single-band
  * readers over every stream of the set (rows above Off_lig and margins past
  * the end of a file are zero; a data row that a read stream does not hold
- * ends the process; a stream that the key never reads may be short). Each
- * file row is read into _MC_in (row k for the k-th stream read).
+ * ends the process; a stream that the key never reads may be short). The
+ * padded readers and the copying branch read each file row into _MC_in (row
+ * k for the k-th stream read); the window means read the rows of a batch
+ * into storage of their own (48 MB a call, or the window and one row more
+ * when the window alone is larger; released before return),
+ * by the threads of the team where the files allow reads at offsets.
  * PolTypeOut is compared as a whole string.
  *
  * Scattering sets. Complex keys: "S2" (channels s11, s12, s21, s22),
@@ -162,7 +166,8 @@ int read_block_matrix_cmplx(FILE *stream, float **M, int Nb, int NbBlock, int Nl
  * the other keys give the NwinL x NwinC window mean of every plane, the
  * divisor n = NwinL*NwinC kept at the edges of the sub-window, where the
  * window holds zero rows and columns (running sums in float32, a column
- * whose leaving window column holds a NaN or an infinity summed afresh).
+ * whose leaving window column holds a NaN or an infinity summed afresh),
+ * formed by parallel loops over rows: the same bits for any thread count.
  * _TCIelt_noavg: one padded plane M, element elt_index of a converted key
  * (scattering sets: converted keys only); zero for any other key or index.
  * Progress (one block only): the body rows NligBlock + hL of the padded

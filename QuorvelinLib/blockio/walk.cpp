@@ -318,8 +318,11 @@ int read_batch(const Block &b, Stream *s, int n, const AveragingStore &st, int k
 }
 
 bool can_read_at(const Stream *s, int n) {
-  for (int m = 0; m < n; ++m)
+  for (int m = 0; m < n; ++m) {
     if (!qvl_can_read_at(s[m].file)) return false;
+    for (int k = 0; k < m; ++k)
+      if (s[k].file == s[m].file) return false;
+  }
   return true;
 }
 
@@ -566,7 +569,7 @@ void box_mean_lanes(Rows rows, int L, int C, int ncol, int width, int p0, int np
 }  // namespace
 
 void box_mean_ring(const AveragingStore &st, int nplanes, const Block &b, float ***M, int i0,
-                   int count) {
+                   int count, int v) {
   const int L = b.NwinL, C = b.NwinC, ncol = b.Sub_Ncol, width = ncol + C;
   if (ncol <= 0 || nplanes <= 0 || count <= 0) return;
   // Rows past count repeat the last one and are not stored.
@@ -577,13 +580,13 @@ void box_mean_ring(const AveragingStore &st, int nplanes, const Block &b, float 
       const int i = i0 + (rr < count ? rr : count - 1);
       for (int r = 0; r < L; ++r) table[rr * L + r] = st.ring[(i + r) % st.ring_rows];
     }
-  for (int p0 = 0; p0 < nplanes; p0 += kLanes) {
-    if (tabled)
-      box_mean_lanes(RingTable{table, L}, L, C, ncol, width, p0, nplanes - p0, count, M, i0);
-    else
-      box_mean_lanes(RingIndex{st.ring, st.ring_rows, i0, count - 1}, L, C, ncol, width, p0,
-                     nplanes - p0, count, M, i0);
-  }
+  const int p0 = v * kLanes;
+  if (p0 >= nplanes) return;
+  if (tabled)
+    box_mean_lanes(RingTable{table, L}, L, C, ncol, width, p0, nplanes - p0, count, M, i0);
+  else
+    box_mean_lanes(RingIndex{st.ring, st.ring_rows, i0, count - 1}, L, C, ncol, width, p0,
+                   nplanes - p0, count, M, i0);
 }
 
 void box_mean_row(float ***window, int ring, int base, int nplanes, const Block &b, float ***M,

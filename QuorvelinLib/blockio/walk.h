@@ -284,11 +284,12 @@ void write_rows(FILE *f, T *const *M, int nrow, int64_t items, int row_off, int6
 
 // ---- Averaging walk: implementation ------------------------------------
 //
-// The rows of the set are read a batch at a time (several rows of a stream
-// a call), converted into a ring of window rows by the team of threads, one
-// row an iteration, and the batch's output rows are then formed by the team,
-// one row an iteration (static schedule: every row is computed alone, so the
-// result is the same for any number of threads). Progress lines come in the
+// The rows of the set are read a batch at a time (by the team at their
+// offsets, or several rows of a stream a call), converted into a ring of
+// window rows by the team of threads, one row an iteration, and the batch's
+// output rows are then formed by the team, eight rows and four planes an
+// iteration (static schedule: every row is computed alone, so the result is
+// the same for any number of threads). Progress lines come in the
 // order of the output rows, each before the failure of a row that the file
 // does not hold when the row-by-row walk would have printed it first.
 
@@ -331,15 +332,17 @@ void averaging_progress(const Block &b, int i0, int i1);
 void planar_margins(const AveragingStore &st, int j, int nplanes, const Block &b);
 void ring_store(const AveragingStore &st, int j, int k, bool zero, int nplanes, const Block &b);
 
-// Output rows i0 .. i0+count-1 (count <= rows_at_once) from the ring: the
-// running box mean of box_mean_row, four planes at a time.
+// Output rows i0 .. i0+count-1 (count <= rows_at_once) of planes 4v ..
+// 4v+3 (those below nplanes) from the ring: the running box mean of
+// box_mean_row, four planes at a time.
 void box_mean_ring(const AveragingStore &st, int nplanes, const Block &b, float ***M, int i0,
-                   int count);
+                   int count, int v);
 
 // Rows of the set read at once, at most.
-constexpr int kAveragingBatch = 32;
+constexpr int kAveragingBatch = 64;
 
-// Reads at offsets, for streams whose files allow it (qvl_can_read_at): the
+// Reads at offsets, for streams whose files allow it (qvl_can_read_at; a
+// file given twice is read in order instead, as the row-by-row walk does): the
 // offsets of the batch's rows are planned first, on the calling thread, and
 // the streams moved past them (at[m * batch + j]: offset of row j of stream
 // m, -1 for a zero row); the team then reads row j of every stream in the
@@ -411,12 +414,13 @@ void averaging_walk(const Block &b, Stream *s, int n, float ***window, int nplan
     if (at_offsets)
       for (int j = 0; j < count; ++j)
         if (redo[j]) convert_row(j);
+    // The batch's output rows, rows_at_once rows and four planes an iteration.
     const int first = i0 > 0 ? i0 : 0, per = st.rows_at_once;
     const int groups = i1 > first ? (i1 - first + per - 1) / per : 0;
 #pragma omp parallel for schedule(static)
-    for (int g = 0; g < groups; ++g) {
-      const int i = first + g * per;
-      box_mean_ring(st, nplanes, b, M, i, i1 - i < per ? i1 - i : per);
+    for (int g = 0; g < groups * st.vectors; ++g) {
+      const int i = first + g / st.vectors * per;
+      box_mean_ring(st, nplanes, b, M, i, i1 - i < per ? i1 - i : per, g % st.vectors);
     }
   }
   release_averaging_store(st, s, n, nplanes);

@@ -6,8 +6,9 @@
 //
 // The files are written once into a scratch directory under /tmp and removed
 // at the end. BM_S2AvgT3's argument is the team size (0: the runtime's
-// default); QVL_BENCH_PYTHON names the Python with numpy and scipy
-// (/usr/bin/python3 by default).
+// default); BM_S2AvgNoPlanes walks the same rows with a key of no planes
+// (what reading them costs); QVL_BENCH_PYTHON names the Python with numpy and
+// scipy (/usr/bin/python3 by default).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <stdio.h>

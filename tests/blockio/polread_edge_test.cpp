@@ -29,7 +29,9 @@ struct ConstantSet {
         v.push_back(pixel[k].re);
         v.push_back(pixel[k].im);
       }
-      const std::string path = dir.file("c" + std::to_string(k) + ".bin");
+      char name[32];
+      snprintf(name, sizeof name, "c%zu.bin", k);
+      const std::string path = dir.file(name);
       qvl_test::write_values(path, v);
       f.push_back(fopen(path.c_str(), "rb"));
     }

@@ -23,7 +23,7 @@ TEST(PolarimetricFatalPaths, RefusalsAndShortFiles) {
   // Complex files of 4 columns: 10 rows each, and one of 3 rows.
   std::vector<std::string> full;
   for (int k = 0; k < 4; ++k) {
-    full.push_back(dir.file("s" + std::to_string(k) + ".bin"));
+    full.push_back(dir.file(std::string("s") + std::to_string(k) + ".bin"));
     qvl_test::write_values(full.back(), std::vector<float>(2 * 4 * 10, 0.5f));
   }
   const std::string shrt = dir.file("short.bin");
@@ -129,7 +129,7 @@ TEST(PolarimetricFatalPaths, APipeReadsAsAFileDoes) {
     std::vector<float> v(2 * 6 * 30);
     for (size_t e = 0; e < v.size(); ++e) v[e] = (float)((e * 7 + k * 13) % 29) * 0.25f;
     if (k == 0) first = v;
-    paths.push_back(dir.file("p" + std::to_string(k) + ".bin"));
+    paths.push_back(dir.file(std::string("p") + std::to_string(k) + ".bin"));
     qvl_test::write_values(paths.back(), v);
   }
   const std::string bytes((const char *)first.data(), first.size() * sizeof(float));

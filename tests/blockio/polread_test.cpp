@@ -59,7 +59,9 @@ Set make_set(const qvl_test::TempDir &dir, const std::string &tag, int streams, 
     }
     s.data.push_back(v);
     s.rows.push_back(rows);
-    s.paths.push_back(dir.file(tag + "_" + std::to_string(k) + ".bin"));
+    char name[64];
+    snprintf(name, sizeof name, "%s_%d.bin", tag.c_str(), k);
+    s.paths.push_back(dir.file(name));
     qvl_test::write_values(s.paths.back(), v);
   }
   return s;
@@ -288,8 +290,9 @@ void run_table(int streams, const KeyCase *keys, size_t nkeys,
   int n = 0;
   for (const Geometry &g : geometries) {
     const int total = std::accumulate(g.plan.begin(), g.plan.end(), 0);
-    Set set = make_set(dir, "g" + std::to_string(n), streams, g.ncol, g.off_lig + total + g.extra,
-                       (uint32_t)n + 1);
+    char tag[16];
+    snprintf(tag, sizeof tag, "g%d", n);
+    Set set = make_set(dir, tag, streams, g.ncol, g.off_lig + total + g.extra, (uint32_t)n + 1);
     if (n == 1 && g.ncol > 3) {
       // Non-finite samples inside the sub-window of the blocks.
       set.data[1][(5 * g.ncol + 2) * 2] = std::numeric_limits<float>::quiet_NaN();
