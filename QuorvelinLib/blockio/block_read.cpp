@@ -1,5 +1,7 @@
 // Single-band block readers: one int32, float32 or complex stream walked
-// block by block into margin-padded blocks (see walk.h for the walk).
+// block by block into margin-padded blocks (see walk.h for the walk), and
+// the element-plane reader, which walks each of its float32 streams into
+// its plane the same way.
 #include <stdint.h>
 #include <string.h>
 
@@ -12,30 +14,24 @@ using namespace qvl_blockio;
 
 namespace {
 
-// One block of a single-band stream; lanes is 2 for complex samples (each
-// count of samples becomes twice the floats), 1 otherwise.
-template <class T, int lanes>
-int read_block(const char *reader, FILE *stream, T **M, T *scratch, const void *made,
-               int64_t made_items, const char *scratch_name, const Block &b) {
-  check_block(reader, b);
-  require_scratch(scratch, made, made_items, (int64_t)b.Ncol * lanes, scratch_name);
-  Stream s = {stream, scratch, (int64_t)b.Ncol * lanes * (int64_t)sizeof(T), 0};
+// One block of one stream into the padded rows M; lanes is 2 for complex
+// samples (each count of samples becomes twice the floats), 1 otherwise.
+// index names the stream in messages; show(i) runs at the start of body row
+// i. The geometry and scratch row are checked by the caller.
+template <class T, int lanes, class Show>
+void walk_band(FILE *stream, T **M, T *scratch, const Block &b, int index, Show show) {
+  Stream s = {stream, scratch, (int64_t)b.Ncol * lanes * (int64_t)sizeof(T), 0, index};
   // File column Off_col + c goes to element hC + c of the padded row.
   const T *src = scratch + (int64_t)b.Off_col * lanes;
   const int64_t left = (int64_t)b.hC() * lanes, data = (int64_t)b.Sub_Ncol * lanes;
   const int64_t width = ((int64_t)b.Sub_Ncol + b.NwinC) * lanes;
-  const int counted = b.NligBlock + b.hL();
-  const bool progress = b.NbBlock <= 2;
-  auto show = [&](int i) {
-    if (progress) PrintfLine(i, counted);
-  };
   if (b.Off_col == 0 && b.Sub_Ncol == b.Ncol) {
     // The sub-window spans the file row: each row is read straight into the
     // data elements of its output row, and only the margins are set.
     padded_walk(
         b, &s, 1, [&](int out_row) { s.row = M[out_row] + left; },
         [&](int out_row) { zero_margins(M[out_row], left, data, width); }, show, true);
-    return 1;
+    return;
   }
   padded_walk(
       b, &s, 1,
@@ -45,6 +41,20 @@ int read_block(const char *reader, FILE *stream, T **M, T *scratch, const void *
         memcpy(row + left, src, (size_t)data * sizeof(T));
       },
       show);
+}
+
+// One block of a single-band stream, with the progress of the single-band
+// readers (PrintfLine over the body rows when NbBlock <= 2).
+template <class T, int lanes>
+int read_block(const char *reader, FILE *stream, T **M, T *scratch, const void *made,
+               int64_t made_items, const char *scratch_name, const Block &b) {
+  check_block(reader, b);
+  require_scratch(scratch, made, made_items, (int64_t)b.Ncol * lanes, scratch_name);
+  const int counted = b.NligBlock + b.hL();
+  const bool progress = b.NbBlock <= 2;
+  walk_band<T, lanes>(stream, M, scratch, b, 0, [&](int i) {
+    if (progress) PrintfLine(i, counted);
+  });
   return 1;
 }
 
@@ -80,6 +90,26 @@ int read_block_matrix_cmplx(FILE *stream, float **M, int Nb, int NbBlock, int Nl
   const Block b = {Nb, NbBlock, NligBlock, Sub_Ncol, NwinL, NwinC, Off_lig, Off_col, Ncol};
   return read_block<float, 2>("read_block_matrix_cmplx", stream, M, _VC_in, g_made.vc,
                               2 * g_made.ncol, "_VC_in", b);
+}
+
+int read_block_TCI_noavg(FILE **streams, float ***M, int nplane, int Nb, int NbBlock,
+                         int NligBlock, int Sub_Ncol, int NwinL, int NwinC, int Off_lig,
+                         int Off_col, int Ncol) {
+  const Block b = {Nb, NbBlock, NligBlock, Sub_Ncol, NwinL, NwinC, Off_lig, Off_col, Ncol};
+  check_block("read_block_TCI_noavg", b);
+  if (nplane < 1)
+    refuse("Plane count must be at least 1 : ", "read_block_TCI_noavg with %d planes", nplane);
+  require_scratch(_VF_in, g_made.vf, g_made.ncol, Ncol, "_VF_in");
+  // The streams are independent, so each is walked through the whole block
+  // in turn: the same rows, positions and planes as a row-by-row walk of the
+  // set, and the data rows of a full-width block are read many at a call.
+  // Progress counts the body rows once, during the first stream's walk.
+  const int counted = NligBlock + b.hL();
+  for (int p = 0; p < nplane; ++p)
+    walk_band<float, 1>(streams[p], M[p], _VF_in, b, p, [&](int i) {
+      if (p == 0 && NbBlock == 1) progress_polarimetric(i, counted);
+    });
+  return 1;
 }
 
 }  // extern "C"

@@ -218,6 +218,79 @@ int write_block_matrix3d_float(FILE **streams, int nplane, float ***M, int NligB
 int write_block_matrix3d_cmplx(FILE **streams, int nplane, float ***M, int NligBlock, int Sub_Ncol,
                                int row_off, int col_off);
 
+/* ---- Element-plane readers and the masked window mean -----------------
+ * Sets of float32 element files, stream p holding plane p (nplane streams),
+ * read block by block with the walk of the single-band readers, called in
+ * the same order (Nb = 0 .. NbBlock-1, nothing else reading the streams in
+ * between). Margin rows that a file does not hold read as zeros; a data row
+ * that it does not hold ends the process naming the stream's index.
+ * Progress only when NbBlock = 1: at the start of row i of N counted rows,
+ * 100*i/(N-1) with "%f\r" where i is a multiple of N/20 (N >= 20), or
+ * PrintfLine's rule for fewer rows. */
+
+/* Reads plane p of the padded block M from streams[p], p = 0 .. nplane-1,
+ * exactly as read_block_matrix_float reads one stream: rows
+ * 0 .. NligBlock+NwinL-2 of Sub_Ncol+NwinC floats, file columns
+ * Off_col .. Off_col+Sub_Ncol-1 at hC, zero margins; each later block steps
+ * every stream back NwinL-1 rows. Progress over the NligBlock+hL body rows.
+ * Refuses what read_block_matrix_float refuses and nplane < 1. */
+int read_block_TCI_noavg(FILE **streams, float ***M, int nplane, int Nb, int NbBlock,
+                         int NligBlock, int Sub_Ncol, int NwinL, int NwinC, int Off_lig,
+                         int Off_col, int Ncol);
+
+/* Reads plane p of the block averaged over the NwinL x NwinC window into
+ * rows 0 .. NligBlock-1, columns 0 .. Sub_Ncol-1 of M[p], p = 0 .. nplane-1:
+ * the running box mean of every value divided by NwinL*NwinC, the divisor
+ * kept at the edges, where the window holds zero rows (above the
+ * sub-window's first row, below its last) and zero columns (left and right
+ * of Sub_Ncol); running sums in float32, a column whose leaving window
+ * column holds a NaN or an infinity summed afresh. The streams are read as
+ * by read_block_TCI_noavg (the same rows and positions); the window rows
+ * are kept for the call, and _MF_in is checked as the suite's window.
+ * Progress over the NligBlock output rows.
+ * Refuses what read_block_TCI_noavg refuses, more than QVL_MAX_STREAMS
+ * planes, and _MF_in missing or made by init_matrix_block with fewer than
+ * nplane planes or NwinL rows, or for rows narrower than the files (Ncol)
+ * or the window (Sub_Ncol+NwinC). */
+int read_block_TCI_avg(FILE **streams, float ***M, int nplane, int Nb, int NbBlock, int NligBlock,
+                       int Sub_Ncol, int NwinL, int NwinC, int Off_lig, int Off_col, int Ncol);
+
+/* Reads the 6x6 coherency matrix T6 of two scattering data sets, averaged
+ * as read_block_TCI_avg averages, into the 36 planes of M (rows
+ * 0 .. NligBlock-1 of Sub_Ncol floats), in plane order: for i = 1 .. 6 the
+ * diagonal element ii, then the real and imaginary parts of ij for j > i.
+ * streams1 and streams2 are the s11, s12, s21, s22 complex files of the two
+ * acquisitions, all eight walked as read_block_TCI_avg walks its streams,
+ * with _MC1_in and _MC2_in (four rows of 2*Ncol floats each, allocated by
+ * the caller) as their scratch rows; k1..k3 = (s11+s22, s11-s22,
+ * s12+s21)/sqrt2 of the first, k4..k6 the same of the second, formed once
+ * a pixel. In messages the streams are numbered 0..3 (first set) and 4..7
+ * (second set). Progress over the NligBlock output rows.
+ * Refuses the walk's limits, _MC1_in or _MC2_in not allocated, and _MF_in
+ * missing or made by init_matrix_block with fewer than 36 planes or NwinL
+ * rows, or with rows narrower than Sub_Ncol+NwinC. */
+int read_block_S2T6_avg(FILE **streams1, FILE **streams2, float ***M, int Nb, int NbBlock,
+                        int NligBlock, int Sub_Ncol, int NwinL, int NwinC, int Off_lig,
+                        int Off_col, int Ncol);
+
+/* One output row lig of the window mean of the planes X[0 .. nplane-1] that
+ * counts only the valid pixels of the mask V (1 valid, 0 invalid), both
+ * margin-padded around the same data: for data column c, the window is rows
+ * lig .. lig+2*hL and columns c .. c+2*hC of X and V (hL = NwinLM1S2,
+ * hC = NwinCM1S2, NwinC = 2*hC+1). Column 0 is summed in full (rows, then
+ * columns, then planes); every further column subtracts the leaving column
+ * and adds the entering one, row by row, in float32. The valid count is an
+ * int truncated toward zero after every update (nine values 0.5 count 0).
+ * Writes Y[p][c] = sum / count where the count is not 0 and leaves the
+ * column of Y as it was where it is 0. A position whose mask is 0 adds
+ * nothing (a NaN there spoils nothing); a plane whose running sum is no
+ * longer finite is summed afresh over the column's window, so that a
+ * non-finite value spoils only the columns whose window holds it. The
+ * seventh argument is not read. Uses no storage beyond the call. Refuses
+ * negative half sizes and NwinC other than 2*hC+1. */
+int average_TCI(float ***X, float **V, int nplane, float **Y, int lig, int Sub_Ncol, int unused,
+                int NwinC, int NwinLM1S2, int NwinCM1S2);
+
 #ifdef __cplusplus
 }
 #endif

@@ -149,8 +149,8 @@ void padded_walk(const Block &b, Stream *s, int n, Aim aim, Place place, Progres
         progress(i);
         if (j >= whole)
           refuse(kFileTooShort,
-                 "(block stream 0) block %d needs a row that the file does not hold, output row %d",
-                 b.Nb, hL + i);
+                 "(block stream %d) block %d needs a row that the file does not hold, output row %d",
+                 s->id >= 0 ? s->id : 0, b.Nb, hL + i);
         place(hL + i);
       }
       continue;
