@@ -26,6 +26,7 @@ void refuse(const char *message, const char *detail_format, ...) {
   va_list args;
   va_start(args, detail_format);
   edit_error_vformat(message, detail_format, args);
+  va_end(args);
 }
 
 void check_window(const char *op, int NwinL, int NwinC) {

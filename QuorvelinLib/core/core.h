@@ -38,8 +38,9 @@ __attribute__((noreturn))
 #endif
 void edit_error(const char *message, const char *detail);
 
-/* As edit_error, with the detail formed from detail_format and args (at
- * most 511 characters kept). Never returns. */
+/* As edit_error, with the detail formed from detail_format and args (room
+ * for a path of QVL_PATH_LEN characters and 256 more; a longer detail is
+ * cut). Never returns. */
 #if defined(__GNUC__)
 __attribute__((noreturn))
 #endif

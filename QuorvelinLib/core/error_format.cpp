@@ -5,9 +5,10 @@
 #include <stdio.h>
 
 #include "QuorvelinLib/core/core.h"
+#include "QuorvelinLib/qvl_globals.h"
 
 extern "C" void edit_error_vformat(const char *message, const char *detail_format, va_list args) {
-  char detail[512];
+  char detail[QVL_PATH_LEN + 256];
   vsnprintf(detail, sizeof detail, detail_format, args);
   edit_error(message, detail);
 }

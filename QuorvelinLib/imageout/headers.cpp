@@ -35,12 +35,10 @@ enum { kShort = 3, kLong = 4, kRational = 5 };
 }  // namespace
 
 void refuse(const char *message, const char *detail_format, ...) {
-  char detail[QVL_PATH_LEN + 256];
   va_list ap;
   va_start(ap, detail_format);
-  vsnprintf(detail, sizeof detail, detail_format, ap);
+  edit_error_vformat(message, detail_format, ap);
   va_end(ap);
-  edit_error(message, detail);
 }
 
 Layout bmp_layout(const char *op, int Nlig, int Ncol, int bits_per_pixel) {

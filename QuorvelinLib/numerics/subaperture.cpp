@@ -34,6 +34,7 @@ void refuse(const char *message, const char *detail_format, ...) {
   va_list args;
   va_start(args, detail_format);
   edit_error_vformat(message, detail_format, args);
+  va_end(args);
 }
 
 bool power_of_two(int n) { return n >= 1 && (n & (n - 1)) == 0; }
