@@ -147,4 +147,10 @@ void palette_bytes(const int *red, const int *green, const int *blue, unsigned c
   }
 }
 
+void put_palette(FILE *stream, const ColourTable &table, const char *where) {
+  unsigned char palette[1024];
+  palette_bytes(table.red, table.green, table.blue, palette);
+  write_checked(stream, palette, sizeof palette, where);
+}
+
 }  // namespace qvl_imageout

@@ -208,9 +208,7 @@ void write_palette_of(FILE *stream, const char *colour_map, const char *mask_col
         t.blue[0] = m.blue;
       }
   }
-  unsigned char palette[1024];
-  palette_bytes(t.red, t.green, t.blue, palette);
-  write_checked(stream, palette, sizeof palette, where);
+  put_palette(stream, t, where);
 }
 
 void header_8bit(int Nlig, int Ncol, const char *colour_map, const char *mask_colour,

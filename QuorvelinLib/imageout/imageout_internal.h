@@ -110,6 +110,10 @@ int read_colormap_file(const char *path, const char *open_failed, ColourTable &t
 // green[k], red[k], then 0.
 void palette_bytes(const int *red, const int *green, const int *blue, unsigned char *palette);
 
+// Writes the 1024-byte palette of table at the stream's position; where
+// names the stream in the message of a failed write.
+void put_palette(FILE *stream, const ColourTable &table, const char *where);
+
 // One 8-bit BMP writer for every palette image: the pixels come from the
 // float rows of image (image row 0 as the last file row) or, when image is
 // null, from bytes in file order; the palette is the colour-map file's

@@ -69,9 +69,7 @@ void write_bmp8(const Bmp8Job &job) {
   ColourTable t;
   const int n = read_colormap_file(job.colour_map, job.map_not_opened, t);
   if (job.training_set) training_set_palette(t, n, job.max);
-  unsigned char palette[1024];
-  palette_bytes(t.red, t.green, t.blue, palette);
-  write_checked(f, palette, sizeof palette, job.file_name);
+  put_palette(f, t, job.file_name);
 
   // Rows are independent: each thread fills its own rows of the buffer.
 #pragma omp parallel for schedule(static)

@@ -43,8 +43,6 @@ TEST(WriterFailures, ImageNotCreated) {
 
 TEST(WriterFailures, ColourMapMissingLeavesTheHeaderAndACompleteSidecar) {
   qvl_test::TempDir dir;
-  const std::string sidecar_8 =
-      "ENVI\ndescription = {\nQuorvelin File Imported to ENVI }\nsamples = 3\nlines   = 2\n";
   for (const std::string w : kWriters) {
     if (w == "bmp_24bit" || w == "tiff_24bit") continue;
     const std::string file = dir.file(w), cmap = dir.file("absent.txt");
@@ -58,8 +56,7 @@ TEST(WriterFailures, ColourMapMissingLeavesTheHeaderAndACompleteSidecar) {
     const std::string max = w == "bmp_h_alpha" ? "9" : class_map(w) ? "3" : "1";
     const std::string min = class_map(w) ? "1" : "0";
     EXPECT_EQ(qvl_test::read_file(image + ".hdr"),
-              sidecar_8 + "max val = " + max + ".000000\nmin val = " + min +
-                  ".000000\ncolor   = 8 bytes\n")
+              qvl_image_test::sidecar_text(2, 3, max + ".000000", min + ".000000", 8))
         << w;
   }
   // A name that differs from a built-in table in case is a file name.

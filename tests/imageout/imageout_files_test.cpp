@@ -24,6 +24,7 @@ using qvl_image_test::Le;
 using qvl_image_test::pad_of;
 using qvl_image_test::palette;
 using qvl_image_test::Rgb;
+using qvl_image_test::sidecar_text;
 using qvl_image_test::test_colours;
 using qvl_image_test::tiff_footer;
 using qvl_image_test::tiff_header;
@@ -181,10 +182,7 @@ TEST(PaletteImages, WholeFilesForEveryPadUprightRowsAndThreeColours) {
     bmp_8bit(3, ncol, 99.0f, -1.0f, cmap.c_str(), im.rows(), out.c_str());
     EXPECT_EQ(written(out), bmp8_header(3, ncol) + palette(test_colours(3)) + bmp_rows(rows))
         << ncol;
-    EXPECT_EQ(written(out + ".hdr"),
-              "ENVI\ndescription = {\nQuorvelin File Imported to ENVI }\nsamples = " +
-                  std::to_string(ncol) +
-                  "\nlines   = 3\nmax val = 99.000000\nmin val = -1.000000\ncolor   = 8 bytes\n");
+    EXPECT_EQ(written(out + ".hdr"), sidecar_text(3, ncol, "99.000000", "-1.000000", 8));
   }
   // The top row's index 5 lands in the file's last row.
   Image top({{5, 5, 5, 5}, {0, 0, 0, 0}});
@@ -304,10 +302,7 @@ TEST(TrueColourImages, HueAndGreyOfTellingValuesInBmpAndTiff) {
     EXPECT_EQ(written(bmp), bmp24_header(2, n) + bmp_rows({bgr[0], bgr[1]})) << mode;
     EXPECT_EQ(written(tif), tiff_header(2, n) + rgb[0] + rgb[1] + tiff_footer(2, n)) << mode;
   }
-  EXPECT_EQ(written(dir.file("t.bmp.hdr")),
-            "ENVI\ndescription = {\nQuorvelin File Imported to ENVI }\nsamples = " +
-                std::to_string(n) +
-                "\nlines   = 2\nmax val = 0.000000\nmin val = 0.000000\ncolor   = 24 bytes\n");
+  EXPECT_EQ(written(dir.file("t.bmp.hdr")), sidecar_text(2, n, "0.000000", "0.000000", 24));
 }
 
 TEST(TrueColourImages, SmallestFilesAndEveryPad) {
@@ -393,9 +388,7 @@ TEST(ClassMaps, TrainingSetPaletteAndBounds) {
   const std::string want = bmp8_header(2, 3) + palette(pal) +
                            bmp_rows({std::string("\1\2\3", 3), std::string("\4\0\2", 3)});
   EXPECT_EQ(written(dir.file("train.bmp")), want);
-  EXPECT_EQ(written(dir.file("train.bmp.hdr")),
-            "ENVI\ndescription = {\nQuorvelin File Imported to ENVI }\nsamples = 3\n"
-            "lines   = 2\nmax val = 4.000000\nmin val = 1.000000\ncolor   = 8 bytes\n");
+  EXPECT_EQ(written(dir.file("train.bmp.hdr")), sidecar_text(2, 3, "4.000000", "1.000000", 8));
 
   // A greatest class of 2.5 keeps entries up to 2; values of -20 or less
   // keep the bound -20, so that no entry takes the file's colours.

@@ -5,6 +5,7 @@
 #define QVL_TESTS_IMAGEOUT_FIXTURE_H
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,21 @@ inline std::string tiff_footer(int64_t nlig, int64_t ncol) {
 
 struct Rgb {
   int r, g, b;
+  bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
 };
+
+inline std::ostream &operator<<(std::ostream &os, const Rgb &c) {
+  return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+// The text of a bitmap's header sidecar; max and min as the file prints
+// them ("%f").
+inline std::string sidecar_text(int nlig, int ncol, const std::string &max,
+                                const std::string &min, int bits) {
+  return "ENVI\ndescription = {\nQuorvelin File Imported to ENVI }\nsamples = " +
+         std::to_string(ncol) + "\nlines   = " + std::to_string(nlig) + "\nmax val = " + max +
+         "\nmin val = " + min + "\ncolor   = " + std::to_string(bits) + " bytes\n";
+}
 
 // A 1024-byte palette: entries[k] for k below their count, zero after.
 inline std::string palette(const std::vector<Rgb> &entries) {

@@ -8,17 +8,11 @@
 
 #include "QuorvelinLib/imageout/imageout.h"
 #include "QuorvelinLib/imageout/imageout_internal.h"
+#include "tests/imageout/imageout_fixture.h"
 
 namespace {
 
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-std::ostream &operator<<(std::ostream &os, const Rgb &c) {
-  return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
+using qvl_image_test::Rgb;
 
 struct Table {
   int red[256], green[256], blue[256];
