@@ -27,11 +27,6 @@ bool is_word(const char *s) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  qvl_fuzz::quiet_stdout();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string &dir = qvl_fuzz::scratch_dir();
   const std::string copy_dir = dir + "copy/";
