@@ -12,11 +12,6 @@
 #include "QuorvelinLib/imageout/imageout_internal.h"
 #include "fuzz/support/fuzz_support.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  qvl_fuzz::quiet_stdout();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const char *const kMasks[] = {nullptr, "white", "gray", "black", "red"};
   const char *mask = size > 0 ? kMasks[data[0] % 5] : nullptr;

@@ -27,19 +27,10 @@ bool is_word(const char *s) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  qvl_fuzz::quiet_stdout();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string &dir = qvl_fuzz::scratch_dir();
   const std::string copy_dir = dir + "copy/";
-  static const bool made = [&] {
-    qvl_fuzz::Buffer d(copy_dir.size() + 1, copy_dir);
-    d.get()[copy_dir.size() - 1] = '\0';
-    return mkdir(d.get(), 0700) == 0;
-  }();
+  static const bool made = mkdir(copy_dir.c_str(), 0700) == 0;
   qvl_fuzz::require(made, "cannot create the copy directory");
   qvl_fuzz::write_file(dir + "config.txt", data, size);
 

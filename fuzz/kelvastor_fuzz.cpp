@@ -13,11 +13,6 @@
 #include "kelvastor/command_line.h"
 #include "kelvastor/flat_earth.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  qvl_fuzz::quiet_stdout();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   qvl_fuzz::Bytes in(data, size);
   const int64_t available = (int64_t)(in.number(8) >> 1);

@@ -16,11 +16,6 @@ const char kUsage[] = "\nfuzz.exe\n (int)   \t-n  \ta number\n";
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  qvl_fuzz::quiet_stdout();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   qvl_fuzz::Bytes in(data, size);
   const int kind = in.byte() % 6;  // 0..3 the value kinds, 4 a sized string, 5 a wrong kind

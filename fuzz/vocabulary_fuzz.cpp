@@ -44,11 +44,6 @@ std::string truncated(const std::string &s) { return s.substr(0, QVL_FORMAT_LEN 
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  qvl_fuzz::quiet_stdout();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   qvl_fuzz::Bytes in(data, size);
   const int repeat = 1 + in.byte() % 128;  // rounds over the help codes

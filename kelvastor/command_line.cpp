@@ -13,10 +13,9 @@
 
 namespace {
 
-// Largest values of the text options: the output directory leaves room for
-// the separator that check_dir appends and the output file name
-// "flat_earth_fft.bin".
-constexpr int kDirCapacity = QVL_PATH_LEN - 1 - 18;
+// Largest value of the output directory: it leaves room for the separator
+// that check_dir appends and the output file name.
+constexpr int kDirCapacity = QVL_PATH_LEN - 1 - (int)(sizeof FE_OUTPUT_NAME - 1);
 
 // Grid rows and columns are ints, and a grid row and the scratch buffers hold
 // two floats a cell (2 * grid must fit an int): the largest grid axis is 2^29.

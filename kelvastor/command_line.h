@@ -15,11 +15,14 @@ extern "C" {
 /* Capacity of the "-fmt" value, terminator included. */
 #define FE_FORMAT_LEN 16
 
+/* Name of the output file, written in the "-od" directory. */
+#define FE_OUTPUT_NAME "flat_earth_fft.bin"
+
 /* Builds the usage text in UsageHelp. With "-help" anywhere among the
  * arguments, prints "\n Usage:\n<usage>\n" and returns 0. Otherwise reads the
  * eight required options into file_master, file_slave, output_dir (buffers of
  * QVL_PATH_LEN characters; the "-od" value holds at most QVL_PATH_LEN - 20 so
- * that the separator and "flat_earth_fft.bin" fit behind it), format_text
+ * that the separator and FE_OUTPUT_NAME fit behind it), format_text
  * (FE_FORMAT_LEN characters), nwin_row, nwin_col, Nlig and Ncol, checks
  * their sizes (positive, the window inside the image, every count the run
  * derives within int range) and returns 1. Fewer than 16 arguments, an option

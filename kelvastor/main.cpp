@@ -16,8 +16,6 @@
 
 namespace {
 
-const char kOutputName[] = "flat_earth_fft.bin";
-
 // One row of ncol complex samples from an input stream; a file that ends
 // before it ends the run.
 void read_row(FILE *f, float *row, int ncol, const char *path) {
@@ -105,7 +103,7 @@ int main(int argc, char **argv) {
   fe_ramp(py, Ncol, fCol);
 
   // Fits by the capacity of "-od"; checked all the same.
-  if (snprintf(file_out, sizeof file_out, "%s%s", output_dir, kOutputName) >= (int)sizeof file_out)
+  if (snprintf(file_out, sizeof file_out, "%s%s", output_dir, FE_OUTPUT_NAME) >= (int)sizeof file_out)
     edit_error("Output path too long : ", output_dir);
   FILE *out = fopen(file_out, "wb");
   if (out == NULL) edit_error("Could not open input file : ", file_out);

@@ -269,18 +269,10 @@ int64_t qvl_read_at(FILE *stream, void *dst, size_t bytes, int64_t offset) {
   (void)offset;
   return -1;
 #else
-  const int fd = fileno(stream);
-  size_t done = 0;
-  while (done < bytes) {
-    const ssize_t got = pread(fd, (char *)dst + done, bytes - done, (off_t)(offset + (int64_t)done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (got == 0) break;  // end of the file
-    done += (size_t)got;
-  }
-  return (int64_t)done;
+  // One row of bytes bytes at offset; a file that cannot seek is an error.
+  void *const row[] = {dst};
+  const int64_t got = transfer_rows<false>(fileno(stream), row, 1, bytes, offset);
+  return got < 0 ? -1 : got;
 #endif
 }
 

@@ -30,6 +30,13 @@ std::vector<FILE *> &streams() {
 
 extern "C" {
 
+// Every target's standard output goes to /dev/null; a target that must set up
+// more defines its own LLVMFuzzerInitialize, which replaces this one.
+__attribute__((weak)) int LLVMFuzzerInitialize(int *, char ***) {
+  qvl_fuzz::quiet_stdout();
+  return 0;
+}
+
 void edit_error(const char *message, const char *detail) {
   qvl_fuzz::require(message != nullptr && detail != nullptr, "edit_error given a null text");
   throw qvl_fuzz::Fatal{message, detail};

@@ -38,6 +38,8 @@ inline void require(bool ok, const char *what) {
 }
 
 // Sends standard output (the library's messages and progress) to /dev/null.
+// The support's default LLVMFuzzerInitialize does only this; a target that
+// defines its own calls it there.
 void quiet_stdout();
 
 // A directory of its own for the files of one target, created once (under

@@ -72,10 +72,6 @@ TEST(ReadRows, ManyRowsAndAStreamThatCannotSeek) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 TEST(WriteRows, SameBytesAndPositionAsOneWriteARow) {
   qvl_test::TempDir tmp;
   const size_t bytes = 10;
@@ -104,9 +100,35 @@ TEST(WriteRows, SameBytesAndPositionAsOneWriteARow) {
   fclose(full);
 }
 
-}  // namespace
-
-namespace {
+// A positioned read: the bytes at the offset, short at the end of the file,
+// and the stream's own position and buffer untouched; a pipe cannot be read
+// so.
+TEST(ReadAt, BytesAtAnOffsetWithoutMovingTheStream) {
+  qvl_test::TempDir tmp;
+  const std::string content = pattern(100);
+  qvl_test::write_file(tmp.file("f.bin"), content);
+  FILE *f = fopen(tmp.file("f.bin").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char head[3];
+  ASSERT_EQ(fread(head, 1, 3, f), 3u);
+  ASSERT_TRUE(qvl_can_read_at(f));
+  std::string got(40, 'x');
+  EXPECT_EQ(qvl_read_at(f, got.data(), 40, 10), 40);
+  EXPECT_EQ(got, content.substr(10, 40));
+  EXPECT_EQ(qvl_read_at(f, got.data(), 40, 90), 10);
+  EXPECT_EQ(got.substr(0, 10), content.substr(90, 10));
+  EXPECT_EQ(qvl_read_at(f, got.data(), 40, 100), 0);
+  EXPECT_EQ(qvl_read_at(f, got.data(), 0, 5), 0);
+  EXPECT_EQ(qvl_tell64(f), 3);
+  char next;
+  ASSERT_EQ(fread(&next, 1, 1, f), 1u);
+  EXPECT_EQ(next, content[3]);
+  fclose(f);
+  FILE *pipe = popen("true", "r");
+  ASSERT_NE(pipe, nullptr);
+  EXPECT_FALSE(qvl_can_read_at(pipe));
+  pclose(pipe);
+}
 
 TEST(ReadRows, RowsOfNoBytes) {
   qvl_test::TempDir tmp;
