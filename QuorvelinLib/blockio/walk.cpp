@@ -7,9 +7,6 @@
 #include <stdarg.h>
 #include <string.h>
 
-#include <array>
-#include <utility>
-
 #include "QuorvelinLib/core/core.h"
 #include "QuorvelinLib/platform/platform.h"
 
@@ -400,70 +397,7 @@ void averaging_progress(const Block &b, int i0, int i1) {
 
 namespace {
 
-// The running box mean of NP planes side by side: independent chains of
-// additions that the processor overlaps, their sums held in registers.
-// rows(p, r) is logical window row r of plane p, out[p] the output row.
-template <int NP, class Rows>
-void box_mean_group(Rows rows, int L, int C, int ncol, float *const *out) {
-  // Column c's window mean of plane p summed afresh: rows outer, columns
-  // c .. c+C-1 inner, from 0.
-  auto fresh_sum = [&](int p, int c) {
-    float m = 0.0f;
-    for (int r = 0; r < L; ++r)
-      for (int q = 0; q < C; ++q) m = m + rows(p, r)[c + q];
-    return m;
-  };
-  auto column_finite = [&](int p, int c) {
-    for (int r = 0; r < L; ++r)
-      if (!isfinite(rows(p, r)[c])) return false;
-    return true;
-  };
-  float m[NP];
-  for (int p = 0; p < NP; ++p) m[p] = fresh_sum(p, 0);
-  for (int p = 0; p < NP; ++p) out[p][0] = m[p];
-  for (int c = 1; c < ncol; ++c) {
-    // A running sum that is still finite has no non-finite value in its
-    // window, so only a non-finite one needs its leaving column looked at.
-    unsigned stale = 0;
-    for (int p = 0; p < NP; ++p) stale |= (unsigned)!isfinite(m[p]) << p;
-    for (int r = 0; r < L; ++r)
-      for (int p = 0; p < NP; ++p) {
-        const float *row = rows(p, r);
-        m[p] = m[p] - row[c - 1];
-        m[p] = m[p] + row[c + C - 1];
-      }
-    if (stale != 0)
-      for (int p = 0; p < NP; ++p)
-        if (((stale >> p) & 1u) && !column_finite(p, c - 1)) m[p] = fresh_sum(p, c);
-    for (int p = 0; p < NP; ++p) out[p][c] = m[p];
-  }
-}
-
-constexpr int kMaxGroup = 12;  // planes a group: their sums stay in registers
-constexpr int kMaxRows = 64;   // window rows whose row addresses are tabled
-
-// Logical rows of a group from a table: rows[p * L + r].
-struct TableRows {
-  const float *const *rows;
-  int L;
-  const float *operator()(int p, int r) const { return rows[p * L + r]; }
-};
-
-// Logical rows of one plane straight from the ring (windows of more than
-// kMaxRows rows).
-struct RingRows {
-  float *const *plane;
-  int ring, base;
-  const float *operator()(int, int r) const { return plane[(base + r) % ring]; }
-};
-
-typedef void (*group_fn)(TableRows, int, int, int, float *const *);
-template <int... NP>
-constexpr std::array<group_fn, sizeof...(NP)> group_kernels(std::integer_sequence<int, NP...>) {
-  return {box_mean_group<NP + 1, TableRows>...};
-}
-constexpr std::array<group_fn, kMaxGroup> kGroups =
-    group_kernels(std::make_integer_sequence<int, kMaxGroup>{});
+constexpr int kMaxRows = 64;  // window rows whose row addresses are tabled
 
 // Output rows of the ring side by side: rows(rr, r) is the ring row that
 // holds logical window row r of output row rr of the call.
@@ -480,9 +414,9 @@ struct RingIndex {  // windows of more than kMaxRows rows
   }
 };
 
-// The running box mean of box_mean_group for kRowsAtOnce output rows and
-// the four planes p0 .. p0+3 of each pixel, one vector: every lane is its
-// own chain of float32 additions in the order of the scalar mean. Lanes of
+// The running box mean of box_mean_row for kRowsAtOnce output rows and the
+// four planes p0 .. p0+3 of each pixel, one vector: every lane is its own
+// chain of float32 additions in the order of the scalar mean. Lanes of
 // planes past np, and rows past nr, are not stored.
 template <class Rows>
 void box_mean_lanes(Rows rows, int L, int C, int ncol, int width, int p0, int np, int nr,
@@ -600,29 +534,25 @@ void box_mean_ring(const AveragingStore &st, int nplanes, const Block &b, float 
 
 void box_mean_row(float ***window, int ring, int base, int nplanes, const Block &b, float ***M,
                   int i) {
-  const int L = b.NwinL, C = b.NwinC, ncol = b.Sub_Ncol;
+  const int L = b.NwinL, C = b.NwinC, ncol = b.Sub_Ncol, width = ncol + C;
   if (ncol <= 0 || nplanes <= 0) return;
-  if (L > kMaxRows) {
+  // The window rows into a ring laid out as the walk's (logical row r at ring
+  // row (i + r) mod L, four planes a pixel, lanes past the last plane 0), then
+  // the walk's kernel. Column width-1 is never read: it stays 0.
+  AveragingStore st{};
+  st.ring_rows = L;
+  st.vectors = plane_vectors(nplanes);
+  st.ring = matrix_float(L, width * st.vectors * kLanes);
+  for (int r = 0; r < L; ++r) {
+    float *dst = st.ring[(i + r) % L];
     for (int p = 0; p < nplanes; ++p) {
-      float *out = M[p][i];
-      box_mean_group<1>(RingRows{window[p], ring, base}, L, C, ncol, &out);
+      const float *src = window[p][(base + r) % ring];
+      for (int q = 0; q < width - 1; ++q)
+        dst[((int64_t)(p / kLanes) * width + q) * kLanes + p % kLanes] = src[q];
     }
-    return;
   }
-  // Planes in groups of nearly equal size, at most kMaxGroup each.
-  const int groups = (nplanes + kMaxGroup - 1) / kMaxGroup;
-  const float *rows[kMaxGroup * kMaxRows];
-  float *out[kMaxGroup];
-  for (int g = 0, p0 = 0; g < groups; ++g) {
-    const int np = (nplanes - p0) / (groups - g);
-    for (int p = 0; p < np; ++p) {
-      for (int r = 0, idx = base; r < L; ++r, idx = idx + 1 == ring ? 0 : idx + 1)
-        rows[p * L + r] = window[p0 + p][idx];
-      out[p] = M[p0 + p][i];
-    }
-    kGroups[np - 1](TableRows{rows, L}, L, C, ncol, out);
-    p0 += np;
-  }
+  for (int v = 0; v < st.vectors; ++v) box_mean_ring(st, nplanes, b, M, i, 1, v);
+  free_matrix_float(st.ring, L);
 }
 
 }  // namespace qvl_blockio

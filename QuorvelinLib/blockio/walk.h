@@ -218,9 +218,10 @@ void require_window(const char *reader, float ***window, int nplanes, const Bloc
 // window column holds a non-finite value is summed afresh as column 0 is, and
 // the running update resumes from it, so a NaN or an infinity reaches only
 // the means whose window holds it; finite data keep every bit of the running
-// update. Writes only row i of M: rows may be formed by several threads at
-// once. The averaging walk forms the same values from its own window rows,
-// four planes at a time.
+// update. Reads columns 0 .. Sub_Ncol+NwinC-2 of the window rows; writes only
+// row i of M: rows may be formed by several threads at once. The values are
+// formed by the averaging walk's kernel (box_mean_ring) from a copy of the
+// rows in its layout.
 void box_mean_row(float ***window, int ring, int base, int nplanes, const Block &b, float ***M,
                   int i);
 

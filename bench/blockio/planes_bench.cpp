@@ -21,6 +21,7 @@
 #include "QuorvelinLib/blockio/blockio.h"
 #include "QuorvelinLib/core/core.h"
 #include "QuorvelinLib/qvl_globals.h"
+#include "bench/blockio/cat_files.h"
 
 namespace {
 
@@ -61,20 +62,11 @@ void remove_files() {
   rmdir(g_dir.c_str());
 }
 
-void cat_files(benchmark::State &state, const std::vector<std::string> &files, int64_t bytes) {
-  std::string cmd = "cat";
-  for (const auto &f : files) cmd += " " + f;
-  cmd += " > /dev/null";
-  for (auto _ : state)
-    if (system(cmd.c_str()) != 0) state.SkipWithError("cat failed");
-  state.SetBytesProcessed(state.iterations() * bytes);
-}
-
 const int64_t kT6Bytes = (int64_t)kT6Files * kT6Size * kT6Size * 8;
 const int64_t kTciBytes = (int64_t)kTciFiles * kTciSize * kTciSize * 4;
 
-void BM_CatT6Files(benchmark::State &state) { cat_files(state, g_t6, kT6Bytes); }
-void BM_CatTciFiles(benchmark::State &state) { cat_files(state, g_tci, kTciBytes); }
+void BM_CatT6Files(benchmark::State &state) { qvl_bench::cat_files(state, g_t6, kT6Bytes); }
+void BM_CatTciFiles(benchmark::State &state) { qvl_bench::cat_files(state, g_tci, kTciBytes); }
 
 // Every block of the plan for `planes` output planes of `size` rows and
 // columns, read by read(streams, b, nb, M).

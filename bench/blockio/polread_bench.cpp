@@ -21,6 +21,7 @@
 #include "QuorvelinLib/blockio/blockio.h"
 #include "QuorvelinLib/core/core.h"
 #include "QuorvelinLib/qvl_globals.h"
+#include "bench/blockio/cat_files.h"
 
 namespace {
 
@@ -77,16 +78,12 @@ void remove_files() {
 }
 
 void BM_Cat(benchmark::State &state) {
-  std::string cmd = "cat";
-  for (const auto &f : g_files) cmd += " " + f;
-  cmd += " > /dev/null";
-  for (auto _ : state)
-    if (system(cmd.c_str()) != 0) state.SkipWithError("cat failed");
-  state.SetBytesProcessed(state.iterations() * 4LL * kRows * kCols * 8);
+  qvl_bench::cat_files(state, g_files, 4LL * kRows * kCols * 8);
 }
 
-// The same walk with a key that has no planes: what reading the rows costs.
-void BM_S2AvgNoPlanes(benchmark::State &state) {
+// Passes of read_block_S2_avg to key (planes planes) over the four files,
+// block by block.
+void s2_avg_passes(benchmark::State &state, const char *key, int planes) {
   init_matrix_block(kCols, 9, kWin, kWin);
   float ***M = matrix3d_float(9, kBlock, kCols);
   const int nb = kRows / kBlock;
@@ -94,31 +91,23 @@ void BM_S2AvgNoPlanes(benchmark::State &state) {
     FILE *in[4];
     for (int f = 0; f < 4; ++f) in[f] = fopen(g_files[f].c_str(), "rb");
     for (int b = 0; b < nb; ++b)
-      read_block_S2_avg(in, M, "none", 0, b, nb, kBlock, kCols, kWin, kWin, 0, 0, kCols);
+      read_block_S2_avg(in, M, key, planes, b, nb, kBlock, kCols, kWin, kWin, 0, 0, kCols);
     for (int f = 0; f < 4; ++f) fclose(in[f]);
+    if (planes > 0) benchmark::DoNotOptimize(M[4][kBlock / 2][kCols / 2]);
   }
   state.SetBytesProcessed(state.iterations() * 4LL * kRows * kCols * 8);
   free_matrix3d_float(M, 9, kBlock);
 }
+
+// The same walk with a key that has no planes: what reading the rows costs.
+void BM_S2AvgNoPlanes(benchmark::State &state) { s2_avg_passes(state, "none", 0); }
 
 void BM_S2AvgT3(benchmark::State &state) {
   const int threads = (int)state.range(0);
   const int defaults = omp_get_max_threads();
   if (threads > 0) omp_set_num_threads(threads);
-  init_matrix_block(kCols, 9, kWin, kWin);
-  float ***M = matrix3d_float(9, kBlock, kCols);
-  const int nb = kRows / kBlock;
-  for (auto _ : state) {
-    FILE *in[4];
-    for (int f = 0; f < 4; ++f) in[f] = fopen(g_files[f].c_str(), "rb");
-    for (int b = 0; b < nb; ++b)
-      read_block_S2_avg(in, M, "T3", 9, b, nb, kBlock, kCols, kWin, kWin, 0, 0, kCols);
-    for (int f = 0; f < 4; ++f) fclose(in[f]);
-    benchmark::DoNotOptimize(M[4][kBlock / 2][kCols / 2]);
-  }
+  s2_avg_passes(state, "T3", 9);
   state.counters["threads"] = threads > 0 ? threads : defaults;
-  state.SetBytesProcessed(state.iterations() * 4LL * kRows * kCols * 8);
-  free_matrix3d_float(M, 9, kBlock);
   omp_set_num_threads(defaults);
 }
 

@@ -19,6 +19,7 @@
 #include "QuorvelinLib/blockio/blockio.h"
 #include "QuorvelinLib/core/core.h"
 #include "QuorvelinLib/qvl_globals.h"
+#include "bench/blockio/cat_files.h"
 
 namespace {
 
@@ -49,12 +50,7 @@ void remove_files() {
 }
 
 void BM_Cat(benchmark::State &state) {
-  std::string cmd = "cat";
-  for (const auto &f : g_files) cmd += " " + f;
-  cmd += " > /dev/null";
-  for (auto _ : state)
-    if (system(cmd.c_str()) != 0) state.SkipWithError("cat failed");
-  state.SetBytesProcessed(state.iterations() * (int64_t)kFiles * kRows * kCols * 4);
+  qvl_bench::cat_files(state, g_files, (int64_t)kFiles * kRows * kCols * 4);
 }
 
 // One block-processing pass over the file set, block by block: every file's
