@@ -86,7 +86,7 @@ void closed_form3(cplx **M, cplx **V, float *lambda) {
   // The unit-trace matrix.
   const float T = (a11.re + a00.re) + a22.re;
   cplx *const parts[9] = {&a00, &a01, &a02, &a10, &a11, &a12, &a20, &a21, &a22};
-  for (cplx *p : parts) *p = mk(p->re / T, p->im / T);
+  for (cplx *p : parts) *p = over(*p, T);
 
   const cplx m = mk(((a11.re + a00.re) + a22.re) / 3.0f, ((a11.im + a00.im) + a22.im) / 3.0f);
   const cplx P = add(add(mul(a10, a01), mul(a20, a02)), mul(a21, a12));

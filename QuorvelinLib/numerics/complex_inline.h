@@ -32,6 +32,9 @@ inline cplx mul(cplx a, cplx b) {
 // Both parts times a float32 scalar (a real constant of a formula).
 inline cplx scale(float s, cplx a) { return mk(s * a.re, s * a.im); }
 
+// Both parts divided by the float32 divisor d.
+inline cplx over(cplx z, float d) { return mk(z.re / d, z.im / d); }
+
 inline float mod2(cplx a) {
   const float rr = a.re * a.re, ii = a.im * a.im;
   return rr + ii;
@@ -45,8 +48,7 @@ inline cplx div(cplx a, cplx b) {
   // replacement divisor applies exactly when m is 0.
   if ((double)m < 1e-30) b = mk(1e-30f, 1e-30f);
   const cplx q = mul(a, conj_of(b));
-  const float mm = m * m;
-  return mk(q.re / mm, q.im / mm);
+  return over(q, m * m);
 }
 
 inline float arg(cplx a) {

@@ -16,12 +16,6 @@ inline cplx row_times(const cplx *row, const cplx *v, int ncol) {
   return s;
 }
 
-// Both parts of z divided by the float32 divisor d.
-inline cplx over(cplx z, float d) { return mk(z.re / d, z.im / d); }
-
-// a times the real x, part by part.
-inline cplx times_real(cplx a, float x) { return mk(a.re * x, a.im * x); }
-
 }  // namespace
 
 extern "C" {
@@ -63,11 +57,11 @@ void cplx_inv_mat(cplx **A, cplx **B) {
       (x + x) + (((a11 * a00 * a22 - n12 * a00) - n01 * a22) - n02 * a11);
   const float d = guarded_divisor(det);
   B[0][0] = mk((a11 * a22 - n12) / d, 0.0f);
-  B[0][1] = over(sub(mul(a02, conj_of(a12)), times_real(a01, a22)), d);
-  B[0][2] = over(sub(p, times_real(a02, a11)), d);
+  B[0][1] = over(sub(mul(a02, conj_of(a12)), scale(a22, a01)), d);
+  B[0][2] = over(sub(p, scale(a11, a02)), d);
   B[1][0] = conj_of(B[0][1]);
   B[1][1] = mk((a00 * a22 - n02) / d, 0.0f);
-  B[1][2] = over(sub(mul(conj_of(a01), a02), times_real(a12, a00)), d);
+  B[1][2] = over(sub(mul(conj_of(a01), a02), scale(a00, a12)), d);
   B[2][0] = conj_of(B[0][2]);
   B[2][1] = conj_of(B[1][2]);
   B[2][2] = mk((a00 * a11 - n01) / d, 0.0f);

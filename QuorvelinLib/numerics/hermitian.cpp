@@ -26,7 +26,8 @@ const int kCofactors[3][3][8] = {
     {{1, 0, 2, 1, 1, 1, 2, 0}, {0, 1, 2, 0, 0, 0, 2, 1}, {0, 0, 1, 1, 0, 1, 1, 0}}};
 
 // adj[i][j] for the rows i < rows of the cofactor table.
-void cofactors3(float ***m, float adj[3][3][2], int rows) {
+template <class A>
+void cofactors3(float ***m, A adj, int rows) {
   for (int i = 0; i < rows; i++)
     for (int j = 0; j < 3; j++) {
       const int *t = kCofactors[i][j];
@@ -47,6 +48,12 @@ void expand_first_column3(A adj, float ***m, float *det) {
   det[1] = pim[0] + pim[1] + pim[2];
 }
 
+// The real determinant of the 2x2 Hermitian M from its upper triangle,
+// float32.
+float determinant_hermitian2(float ***m) {
+  return m[0][0][0] * m[1][1][0] - (m[0][1][0] * m[0][1][0] + m[0][1][1] * m[0][1][1]);
+}
+
 // Sum over the diagonal of re.re - im.im, plus twice the sum over the upper
 // triangle of re.re + im.im, float32.
 template <int N>
@@ -64,8 +71,7 @@ extern "C" {
 
 void InverseHermitianMatrix2(float ***M, float ***Inv) {
   adjugate_cmplx2(M, Inv);
-  const float det =
-      M[0][0][0] * M[1][1][0] - (M[0][1][0] * M[0][1][0] + M[0][1][1] * M[0][1][1]);
+  const float det = determinant_hermitian2(M);
   // |det| + 1e-30 in double, with the sign of det.
   const double d = guarded_divisor_double(det);
   for (int i = 0; i < 2; i++)
@@ -85,18 +91,13 @@ float Trace4_HM1xHM2(float ***A, float ***B) { return trace_of_product<4>(A, B);
 void ProductHermitianMatrix2(float ***A, float ***B, float ***C) { product_cmplx(A, B, C, 2); }
 
 void DeterminantHermitianMatrix2(float ***M, float *det) {
-  const float d =
-      M[0][0][0] * M[1][1][0] - (M[0][1][0] * M[0][1][0] + M[0][1][1] * M[0][1][1]);
+  const float d = determinant_hermitian2(M);
   det[0] = (float)((double)d + kDetGuard);
   det[1] = 0.0f;
 }
 
 void InverseHermitianMatrix3(float ***M, float ***Inv) {
-  float adj[3][3][2];
-  cofactors3(M, adj, 3);
-  for (int i = 0; i < 3; i++)
-    for (int j = 0; j < 3; j++)
-      for (int k = 0; k < 2; k++) Inv[i][j][k] = adj[i][j][k];
+  cofactors3(M, Inv, 3);
   float det[2];
   expand_first_column3(Inv, M, det);
   const float den = det[0] * det[0] + det[1] * det[1];

@@ -118,20 +118,25 @@ void t_det_cmplx2(float ***M, float *det) {
   det[1] = (float)((double)im + 1e-30);
 }
 
-void t_det_cmplx3(float ***M, float *det) {
-  float ***m = matrix3d_float(2, 2, 2);
+// Expansion by the first column of the n x n M (n = 3 or 4): the minors of
+// the other rows, ascending, and columns 1 .. n-1, added for even rows and
+// subtracted for odd ones.
+void t_det_cofactors(float ***M, int n, float *det) {
+  float ***m = matrix3d_float(n - 1, n - 1, 2);
   float *md = vector_float(2);
   det[0] = 0;
   det[1] = 0;
-  const int others[3][2] = {{1, 2}, {0, 2}, {0, 1}};
-  for (int r = 0; r < 3; r++) {
-    for (int i = 0; i < 2; i++)
-      for (int j = 0; j < 2; j++)
-        for (int k = 0; k < 2; k++) m[i][j][k] = M[others[r][i]][j + 1][k];
-    t_det_cmplx2(m, md);
+  for (int r = 0; r < n; r++) {
+    for (int i = 0; i < n - 1; i++)
+      for (int j = 0; j < n - 1; j++)
+        for (int k = 0; k < 2; k++) m[i][j][k] = M[i < r ? i : i + 1][j + 1][k];
+    if (n == 3)
+      t_det_cmplx2(m, md);
+    else
+      t_det_cofactors(m, n - 1, md);
     float pre = md[0] * M[r][0][0] - md[1] * M[r][0][1];
     float pim = md[0] * M[r][0][1] + M[r][0][0] * md[1];
-    if (r == 1) {
+    if (r % 2 == 1) {
       det[0] = det[0] - pre;
       det[1] = det[1] - pim;
     } else {
@@ -140,33 +145,11 @@ void t_det_cmplx3(float ***M, float *det) {
     }
   }
   free_vector_float(md);
-  free_matrix3d_float(m, 2, 2);
+  free_matrix3d_float(m, n - 1, n - 1);
 }
 
-void t_det_cmplx4(float ***M, float *det) {
-  float ***m = matrix3d_float(3, 3, 2);
-  float *md = vector_float(2);
-  det[0] = 0;
-  det[1] = 0;
-  const int others[4][3] = {{1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
-  for (int r = 0; r < 4; r++) {
-    for (int i = 0; i < 3; i++)
-      for (int j = 0; j < 3; j++)
-        for (int k = 0; k < 2; k++) m[i][j][k] = M[others[r][i]][j + 1][k];
-    t_det_cmplx3(m, md);
-    float pre = md[0] * M[r][0][0] - md[1] * M[r][0][1];
-    float pim = md[0] * M[r][0][1] + M[r][0][0] * md[1];
-    if (r == 1 || r == 3) {
-      det[0] = det[0] - pre;
-      det[1] = det[1] - pim;
-    } else {
-      det[0] = det[0] + pre;
-      det[1] = det[1] + pim;
-    }
-  }
-  free_vector_float(md);
-  free_matrix3d_float(m, 3, 3);
-}
+void t_det_cmplx3(float ***M, float *det) { t_det_cofactors(M, 3, det); }
+void t_det_cmplx4(float ***M, float *det) { t_det_cofactors(M, 4, det); }
 
 // The divisor keeps the sign of the determinant.
 void t_inverse_herm2(float ***M, float ***Inv) {
@@ -363,16 +346,7 @@ Dense random_matrix(int n, Kind kind, double scale, std::mt19937 &rng) {
   }
   std::vector<double> values = spectrum(n, scale, 30, kind == kIndefinite, rng);
   if (kind == kRankDeficient) values[0] = 0, values[n - 1] = 0;
-  Dense h = hermitian_with(n, values, rng);
-  Cmat c = Cmat::of(n, h);
-  for (int i = 0; i < n; i++) {
-    c.m[i][i][1] = 0;
-    for (int j = 0; j < i; j++) {
-      c.m[i][j][0] = c.m[j][i][0];
-      c.m[i][j][1] = -c.m[j][i][1];
-    }
-  }
-  return c.dense();
+  return hermitian_float(n, hermitian_with(n, values, rng)).dense();
 }
 
 struct Case {

@@ -74,6 +74,20 @@ struct Cmat {
   }
 };
 
+// d in float32 made exactly Hermitian: the lower triangle the conjugate of
+// the upper one, the diagonal real.
+inline Cmat hermitian_float(int n, const Dense &d) {
+  Cmat c = Cmat::of(n, d);
+  for (int i = 0; i < n; i++) {
+    c.m[i][i][1] = 0;
+    for (int j = 0; j < i; j++) {
+      c.m[i][j][0] = c.m[j][i][0];
+      c.m[i][j][1] = -c.m[j][i][1];
+    }
+  }
+  return c;
+}
+
 // A real matrix as built by matrix_float(n, n).
 struct Rmat {
   int n;

@@ -131,15 +131,7 @@ Cmat hermitian(int n, Kind kind, double scale, std::mt19937 &rng) {
     for (int k = 0; k < n; k++) c.m[k][k][0] = (float)values[k];
     return c;
   }
-  c = Cmat::of(n, hermitian_with(n, values, rng));
-  for (int i = 0; i < n; i++) {
-    c.m[i][i][1] = 0;
-    for (int j = 0; j < i; j++) {
-      c.m[i][j][0] = c.m[j][i][0];
-      c.m[i][j][1] = -c.m[j][i][1];
-    }
-  }
-  return c;
+  return hermitian_float(n, hermitian_with(n, values, rng));
 }
 
 struct Eigen {
@@ -154,21 +146,34 @@ Eigen diagonalise(const Cmat &m) {
   return r;
 }
 
-TEST(Jacobi, EqualsItsPassesAndRotationsBitForBit) {
-  std::mt19937 rng(17);
+// Calls check(m) on reps matrices of every size 2 .. 9, kind and scale,
+// drawn from the generator seeded with seed, each under a trace naming it.
+template <class Check>
+void for_each_matrix(unsigned seed, int reps, Check check) {
+  std::mt19937 rng(seed);
   for (int n = 2; n <= 9; n++)
     for (int kind = 0; kind < 5; kind++)
       for (double s : {1e-6, 1e-3, 1.0, 1e3, 1e6})
-        for (int rep = 0; rep < 3; rep++) {
+        for (int rep = 0; rep < reps; rep++) {
           SCOPED_TRACE("n " + std::to_string(n) + " " + kKindNames[kind] + " " + std::to_string(s));
-          Cmat m = hermitian(n, (Kind)kind, s, rng);
-          const auto m0 = m.all_bits();
-          Eigen got = diagonalise(m), want(n);
-          t_diagonalisation(n, m, want.v, want.lambda.data());
-          EXPECT_EQ(got.v.all_bits(), want.v.all_bits());
-          for (int k = 0; k < n; k++) EXPECT_EQ(bits(got.lambda[k]), bits(want.lambda[k]));
-          EXPECT_EQ(m.all_bits(), m0);
+          check(hermitian(n, (Kind)kind, s, rng));
         }
+}
+
+// Diagonalisation of m gives the reference model's bits.
+void expect_reference_bits(const Cmat &m) {
+  Eigen got = diagonalise(m), want(m.n);
+  t_diagonalisation(m.n, m, want.v, want.lambda.data());
+  EXPECT_EQ(got.v.all_bits(), want.v.all_bits());
+  for (int k = 0; k < m.n; k++) EXPECT_EQ(bits(got.lambda[k]), bits(want.lambda[k]));
+}
+
+TEST(Jacobi, EqualsItsPassesAndRotationsBitForBit) {
+  for_each_matrix(17, 3, [](const Cmat &m) {
+    const auto m0 = m.all_bits();
+    expect_reference_bits(m);
+    EXPECT_EQ(m.all_bits(), m0);
+  });
 }
 
 // Two off-diagonal elements of one modulus whose squares differ in the last
@@ -184,46 +189,38 @@ TEST(Jacobi, EqualModuliOfUnequalSquaresPickTheFirst) {
     m.set(1, 0, cd(c, 0));
     m.set(0, 2, cd(c, tiny));
     m.set(2, 0, cd(c, -tiny));
-    Eigen got = diagonalise(m), want(n);
-    t_diagonalisation(n, m, want.v, want.lambda.data());
-    EXPECT_EQ(got.v.all_bits(), want.v.all_bits());
-    for (int k = 0; k < n; k++) EXPECT_EQ(bits(got.lambda[k]), bits(want.lambda[k]));
+    expect_reference_bits(m);
   }
 }
 
 TEST(Jacobi, AgreesWithZheev) {
-  std::mt19937 rng(29);
-  for (int n = 2; n <= 9; n++)
-    for (int kind = 0; kind < 5; kind++)
-      for (double s : {1e-6, 1e-3, 1.0, 1e3, 1e6})
-        for (int rep = 0; rep < 4; rep++) {
-          SCOPED_TRACE("n " + std::to_string(n) + " " + kKindNames[kind] + " " + std::to_string(s));
-          Cmat m = hermitian(n, (Kind)kind, s, rng);
-          Eigen r = diagonalise(m);
-          const Dense a = m.dense(), v = r.v.dense();
-          std::vector<double> w;
-          Dense vz;
-          lapack_eigen(n, a, w, vz);
-          const double top = std::max(std::fabs(w[0]), std::fabs(w[n - 1]));
-          for (int k = 0; k < n; k++) {
-            EXPECT_LE(std::fabs(r.lambda[k] - w[n - 1 - k]), 1e-6 * top) << k;
-            if (k > 0) {
-              EXPECT_GE(r.lambda[k - 1], r.lambda[k]);
-            }
-            // Residual of column k: |M v - lambda v|.
-            double res = 0;
-            for (int i = 0; i < n; i++) {
-              cd mv = 0;
-              for (int j = 0; j < n; j++) mv += a[i * n + j] * v[j * n + k];
-              res = std::max(res, std::abs(mv - (double)r.lambda[k] * v[i * n + k]));
-            }
-            EXPECT_LE(res, 1e-5 * top) << k;
-          }
-          Dense g = mul(n, adjoint(n, v), v);
-          for (int i = 0; i < n; i++)
-            for (int j = 0; j < n; j++)
-              EXPECT_LE(std::abs(g[i * n + j] - (i == j ? 1.0 : 0.0)), 1e-5) << i << " " << j;
-        }
+  for_each_matrix(29, 4, [](const Cmat &m) {
+    const int n = m.n;
+    Eigen r = diagonalise(m);
+    const Dense a = m.dense(), v = r.v.dense();
+    std::vector<double> w;
+    Dense vz;
+    lapack_eigen(n, a, w, vz);
+    const double top = std::max(std::fabs(w[0]), std::fabs(w[n - 1]));
+    for (int k = 0; k < n; k++) {
+      EXPECT_LE(std::fabs(r.lambda[k] - w[n - 1 - k]), 1e-6 * top) << k;
+      if (k > 0) {
+        EXPECT_GE(r.lambda[k - 1], r.lambda[k]);
+      }
+      // Residual of column k: |M v - lambda v|.
+      double res = 0;
+      for (int i = 0; i < n; i++) {
+        cd mv = 0;
+        for (int j = 0; j < n; j++) mv += a[i * n + j] * v[j * n + k];
+        res = std::max(res, std::abs(mv - (double)r.lambda[k] * v[i * n + k]));
+      }
+      EXPECT_LE(res, 1e-5 * top) << k;
+    }
+    Dense g = mul(n, adjoint(n, v), v);
+    for (int i = 0; i < n; i++)
+      for (int j = 0; j < n; j++)
+        EXPECT_LE(std::abs(g[i * n + j] - (i == j ? 1.0 : 0.0)), 1e-5) << i << " " << j;
+  });
 }
 
 TEST(Jacobi, LiteralExamples) {

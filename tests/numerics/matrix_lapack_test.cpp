@@ -17,20 +17,6 @@ namespace {
 
 using namespace qvl_matrix_test;
 
-// Exactly Hermitian in float32: the lower triangle the conjugate of the
-// upper one, the diagonal real.
-Cmat hermitian_float(int n, const Dense &d) {
-  Cmat c = Cmat::of(n, d);
-  for (int i = 0; i < n; i++) {
-    c.m[i][i][1] = 0;
-    for (int j = 0; j < i; j++) {
-      c.m[i][j][0] = c.m[j][i][0];
-      c.m[i][j][1] = -c.m[j][i][1];
-    }
-  }
-  return c;
-}
-
 Dense lapack_real_inverse(int n, const Dense &a) {
   std::vector<double> l(n * n);
   for (int i = 0; i < n * n; i++) l[i] = a[i].real();
