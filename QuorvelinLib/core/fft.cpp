@@ -23,7 +23,6 @@
 // scalar loops, with the same results. Nothing is kept between calls.
 #include <math.h>
 #include <stdint.h>
-#include <stdio.h>
 #include <string.h>
 
 #if defined(__SSE2__)
@@ -34,12 +33,6 @@
 #include "QuorvelinLib/core/fft_internal.h"
 
 namespace {
-
-void refuse_count(int N) {
-  char detail[32];
-  snprintf(detail, sizeof detail, "%d", N);
-  edit_error("Fft: the sample count is not a power of two : ", detail);
-}
 
 // The twiddle factor u advanced by one partner: u * (wr - i*d*wi).
 struct Twiddle {
@@ -164,8 +157,6 @@ void bit_reverse(float *x, int N) {
   }
 }
 
-#if defined(__SSE2__)
-
 // Angle factors of the stage with partners le apart: theta = pi / le in
 // double rounded to float32, its cosine and sine in double rounded to float32.
 inline void stage_factors(int le, float *wr, float *wi) {
@@ -173,6 +164,8 @@ inline void stage_factors(int le, float *wr, float *wi) {
   *wr = (float)cos((double)theta);
   *wi = (float)sin((double)theta);
 }
+
+#if defined(__SSE2__)
 
 // The twiddle recurrence with the direction d = dir fixed: d*(x) is x or -x
 // exactly, so u.re = d*(u.im*wi) + u.re*wr and u.im = wr*u.im - d*(wi*u.re)
@@ -520,9 +513,8 @@ void scalar_stages(float *x, int N, int dir) {
   // le is the distance between butterfly partners.
   const float d = (float)dir;
   for (int le = 1; le != N; le *= 2) {
-    const float theta = (float)(3.141592653589793 / (double)le);
-    const float wr = (float)cos((double)theta);
-    const float wi = (float)sin((double)theta);
+    float wr, wi;
+    stage_factors(le, &wr, &wi);
     if (le < 4)
       stage_by_partner(x, N, le, wr, wi, d);
     else
@@ -535,7 +527,7 @@ void scalar_stages(float *x, int N, int dir) {
 void fft_bit_reverse(float *x, int N) { bit_reverse(x, N); }
 
 extern "C" void Fft(float *x, int N, int dir) {
-  if (N < 1 || (N & (N - 1)) != 0) refuse_count(N);
+  if (N < 1 || (N & (N - 1)) != 0) edit_error_format("Fft: the sample count is not a power of two : ", "%d", N);
   if (dir != 1 && dir != -1) edit_error("Fft: the direction must be +1 or -1", "");
 
 #if defined(__SSE2__)
