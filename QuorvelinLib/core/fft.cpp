@@ -116,6 +116,19 @@ inline void exchange(float *x, long long i, long long j) {
 
 constexpr int kReversedBits = 10;  // widest half index reversed from a table
 
+// The index halves of the permutation for N = 2^m: k = m / 2 bits each and a
+// middle of e = m - 2k bits. When k <= kReversedBits, rev[a] receives the
+// reversal of every half a and true is returned.
+bool index_halves(int N, int *k, int *e, uint16_t *rev) {
+  int m = 0;
+  while ((1 << m) < N) ++m;
+  *k = m / 2;
+  *e = m - 2 * *k;
+  if (*k > kReversedBits) return false;
+  for (int a = 0; a < (1 << *k); ++a) rev[a] = (uint16_t)reverse_bits((unsigned)a, *k);
+  return true;
+}
+
 // The exchanges of the permutation for index halves of k bits and a middle
 // of E bits, with rev(a) from the table when tabled.
 template <int E, bool Tabled>
@@ -140,12 +153,9 @@ void exchange_pairs(float *x, int k, const uint16_t *rev) {
 // rev(i) is [rev(c)][b][rev(a)], so the pairs i < rev(i) are exactly those
 // with a < rev(c): they are visited directly, without a test per index.
 void bit_reverse(float *x, int N) {
-  int m = 0;
-  while ((1 << m) < N) ++m;
-  const int k = m / 2, e = m - 2 * k;
+  int k, e;
   uint16_t rev[1 << kReversedBits];
-  if (k <= kReversedBits) {
-    for (int a = 0; a < (1 << k); ++a) rev[a] = (uint16_t)reverse_bits((unsigned)a, k);
+  if (index_halves(N, &k, &e, rev)) {
     if (e == 0)
       exchange_pairs<0, true>(x, k, rev);
     else
@@ -276,14 +286,11 @@ inline void lanes_at(const float *tw, int j, __m128 *re, __m128 *im) {
 // form the set. step() runs twice a set.
 template <class Step>
 void permute_first_stage(float *x, int N, Step &step) {
-  int m = 0;
-  while ((1 << m) < N) ++m;
-  const int k = m / 2, e = m - 2 * k, K = 1 << k;
-  const long long h = N / 2;
+  int k, e;
   uint16_t rev[1 << kReversedBits];
-  const bool tabled = k <= kReversedBits;
-  if (tabled)
-    for (int a = 0; a < K; ++a) rev[a] = (uint16_t)reverse_bits((unsigned)a, k);
+  const bool tabled = index_halves(N, &k, &e, rev);
+  const int K = 1 << k;
+  const long long h = N / 2;
   const auto rev_of = [&](int v) -> long long {
     return tabled ? rev[v] : reverse_bits((unsigned)v, k);
   };
