@@ -46,6 +46,13 @@ __attribute__((noreturn))
 #endif
 void edit_error_vformat(const char *message, const char *detail_format, va_list args);
 
+/* As edit_error_vformat, with the arguments given in the call. The format
+ * is the library's own, never a text from outside. Never returns. */
+#if defined(__GNUC__)
+__attribute__((noreturn, format(printf, 2, 3)))
+#endif
+void edit_error_format(const char *message, const char *detail_format, ...);
+
 /* Turns every foreign separator of path into the platform's, in place. */
 void check_file(char *path);
 

@@ -12,3 +12,10 @@ extern "C" void edit_error_vformat(const char *message, const char *detail_forma
   vsnprintf(detail, sizeof detail, detail_format, args);
   edit_error(message, detail);
 }
+
+extern "C" void edit_error_format(const char *message, const char *detail_format, ...) {
+  va_list args;
+  va_start(args, detail_format);
+  edit_error_vformat(message, detail_format, args);
+  va_end(args);  // not reached: kept for the pairing va_start asks for
+}

@@ -23,7 +23,6 @@
 // scalar loops, with the same results. Nothing is kept between calls.
 #include <math.h>
 #include <stdint.h>
-#include <stdio.h>
 #include <string.h>
 
 #if defined(__SSE2__)
@@ -34,12 +33,6 @@
 #include "QuorvelinLib/core/fft_internal.h"
 
 namespace {
-
-void refuse_count(int N) {
-  char detail[32];
-  snprintf(detail, sizeof detail, "%d", N);
-  edit_error("Fft: the sample count is not a power of two : ", detail);
-}
 
 // The twiddle factor u advanced by one partner: u * (wr - i*d*wi).
 struct Twiddle {
@@ -123,6 +116,19 @@ inline void exchange(float *x, long long i, long long j) {
 
 constexpr int kReversedBits = 10;  // widest half index reversed from a table
 
+// The index halves of the permutation for N = 2^m: k = m / 2 bits each and a
+// middle of e = m - 2k bits. When k <= kReversedBits, rev[a] receives the
+// reversal of every half a and true is returned.
+bool index_halves(int N, int *k, int *e, uint16_t *rev) {
+  int m = 0;
+  while ((1 << m) < N) ++m;
+  *k = m / 2;
+  *e = m - 2 * *k;
+  if (*k > kReversedBits) return false;
+  for (int a = 0; a < (1 << *k); ++a) rev[a] = (uint16_t)reverse_bits((unsigned)a, *k);
+  return true;
+}
+
 // The exchanges of the permutation for index halves of k bits and a middle
 // of E bits, with rev(a) from the table when tabled.
 template <int E, bool Tabled>
@@ -147,12 +153,9 @@ void exchange_pairs(float *x, int k, const uint16_t *rev) {
 // rev(i) is [rev(c)][b][rev(a)], so the pairs i < rev(i) are exactly those
 // with a < rev(c): they are visited directly, without a test per index.
 void bit_reverse(float *x, int N) {
-  int m = 0;
-  while ((1 << m) < N) ++m;
-  const int k = m / 2, e = m - 2 * k;
+  int k, e;
   uint16_t rev[1 << kReversedBits];
-  if (k <= kReversedBits) {
-    for (int a = 0; a < (1 << k); ++a) rev[a] = (uint16_t)reverse_bits((unsigned)a, k);
+  if (index_halves(N, &k, &e, rev)) {
     if (e == 0)
       exchange_pairs<0, true>(x, k, rev);
     else
@@ -164,8 +167,6 @@ void bit_reverse(float *x, int N) {
   }
 }
 
-#if defined(__SSE2__)
-
 // Angle factors of the stage with partners le apart: theta = pi / le in
 // double rounded to float32, its cosine and sine in double rounded to float32.
 inline void stage_factors(int le, float *wr, float *wi) {
@@ -173,6 +174,8 @@ inline void stage_factors(int le, float *wr, float *wi) {
   *wr = (float)cos((double)theta);
   *wi = (float)sin((double)theta);
 }
+
+#if defined(__SSE2__)
 
 // The twiddle recurrence with the direction d = dir fixed: d*(x) is x or -x
 // exactly, so u.re = d*(u.im*wi) + u.re*wr and u.im = wr*u.im - d*(wi*u.re)
@@ -283,14 +286,11 @@ inline void lanes_at(const float *tw, int j, __m128 *re, __m128 *im) {
 // form the set. step() runs twice a set.
 template <class Step>
 void permute_first_stage(float *x, int N, Step &step) {
-  int m = 0;
-  while ((1 << m) < N) ++m;
-  const int k = m / 2, e = m - 2 * k, K = 1 << k;
-  const long long h = N / 2;
+  int k, e;
   uint16_t rev[1 << kReversedBits];
-  const bool tabled = k <= kReversedBits;
-  if (tabled)
-    for (int a = 0; a < K; ++a) rev[a] = (uint16_t)reverse_bits((unsigned)a, k);
+  const bool tabled = index_halves(N, &k, &e, rev);
+  const int K = 1 << k;
+  const long long h = N / 2;
   const auto rev_of = [&](int v) -> long long {
     return tabled ? rev[v] : reverse_bits((unsigned)v, k);
   };
@@ -520,9 +520,8 @@ void scalar_stages(float *x, int N, int dir) {
   // le is the distance between butterfly partners.
   const float d = (float)dir;
   for (int le = 1; le != N; le *= 2) {
-    const float theta = (float)(3.141592653589793 / (double)le);
-    const float wr = (float)cos((double)theta);
-    const float wi = (float)sin((double)theta);
+    float wr, wi;
+    stage_factors(le, &wr, &wi);
     if (le < 4)
       stage_by_partner(x, N, le, wr, wi, d);
     else
@@ -535,7 +534,7 @@ void scalar_stages(float *x, int N, int dir) {
 void fft_bit_reverse(float *x, int N) { bit_reverse(x, N); }
 
 extern "C" void Fft(float *x, int N, int dir) {
-  if (N < 1 || (N & (N - 1)) != 0) refuse_count(N);
+  if (N < 1 || (N & (N - 1)) != 0) edit_error_format("Fft: the sample count is not a power of two : ", "%d", N);
   if (dir != 1 && dir != -1) edit_error("Fft: the direction must be +1 or -1", "");
 
 #if defined(__SSE2__)

@@ -158,6 +158,17 @@ inline float float_of(uint32_t u) {
   std::memcpy(&v, &u, sizeof v);
   return v;
 }
+// Copies the finite values of src[0 .. n-1] to dst, in order; returns their
+// count.
+int copy_finite(const float *src, int n, float *dst) {
+  int m = 0;
+  for (int i = 0; i < n; ++i) {
+    dst[m] = src[i];
+    m += finite_value(src[i]);
+  }
+  return m;
+}
+
 // A zero median of a working copy, as the quickselect gives it: the two
 // zeros compare equal, so which one it is follows from the order the
 // quickselect leaves, which the sampled selection does not. When copy[0 ..
@@ -172,10 +183,7 @@ __attribute__((noinline)) float zero_median(float *copy, int m, const float *src
     negative |= u == 0x80000000u;
   }
   if (!(positive && negative)) return med;
-  for (int i = 0, k = 0; i < count; ++i) {
-    copy[k] = src[i];
-    k += finite_value(src[i]);
-  }
+  copy_finite(src, count, copy);
   return median_in_place<false>(copy, m);
 }
 
@@ -260,11 +268,7 @@ void MinMaxArray2D(float **M, float *min, float *max, int Nlig, int Ncol) {
 float MedianArray(float *values, int n) {
   if (n <= 0) return 0.0f;
   float *scratch = vector_float(n);
-  int m = 0;
-  for (int i = 0; i < n; ++i) {
-    scratch[m] = values[i];
-    m += finite_value(values[i]);
-  }
+  const int m = copy_finite(values, n, scratch);
   const float med = median_of_copy(scratch, m, values, n);
   free_vector_float(scratch);
   return med;
@@ -279,16 +283,9 @@ void MinMaxContrastMedian(float *values, float *min, float *max, int n) {
     return;
   }
   float *scratch = vector_float(n);
+  const int m = copy_finite(values, n, scratch);
   finite_extremes e;
-  int m = 0;
-  for (int i = 0; i < n; ++i) {
-    const float v = values[i];
-    scratch[m] = v;
-    if (finite_value(v)) {
-      e.add(v);
-      ++m;
-    }
-  }
+  for (int i = 0; i < m; ++i) e.add(scratch[i]);
   e.none_to_sentinels();
   const float med = median_of_copy(scratch, m, values, n);
   *min = tail_bound<true>(values, n, scratch, med, e.lo);

@@ -16,10 +16,8 @@ namespace qvl_stats {
 void refuse_bins(const char *op, long long nbins, int least) {
   if (nbins >= least) return;
   char message[160];
-  char detail[32];
   snprintf(message, sizeof message, "%s: the bin count must be at least %d : ", op, least);
-  snprintf(detail, sizeof detail, "%lld", nbins);
-  edit_error(message, detail);
+  edit_error_format(message, "%lld", nbins);
 }
 
 }  // namespace qvl_stats
@@ -142,11 +140,9 @@ void HistogramMatrixReal(float **x, int rows, int cols, float min, float max, in
                          float *centres, float *counts) {
   qvl_stats::refuse_bins("HistogramMatrixReal", nbins, 1);
   const int64_t total = rows > 0 && cols > 0 ? (int64_t)rows * cols : 0;
-  if (total > INT_MAX) {
-    char detail[64];
-    snprintf(detail, sizeof detail, "%d x %d", rows, cols);
-    edit_error("HistogramMatrixReal: more values than an int can count : ", detail);
-  }
+  if (total > INT_MAX)
+    edit_error_format("HistogramMatrixReal: more values than an int can count : ", "%d x %d", rows,
+                      cols);
   const int n = (int)total;
   float *copy = vector_float(n);
   for (int i = 0, k = 0; i < rows && n > 0; ++i)

@@ -55,14 +55,19 @@ float mean(const S &s) {
   return divide(sum_of(s, [](float v) { return v; }), s.count(), s.count());
 }
 
+// The unbiased variance about m, the mean of the values.
 template <class S>
-float variance(const S &s) {
-  const float m = mean(s);
+float variance_about(const S &s, float m) {
   const float sum = sum_of(s, [m](float v) {
     const float d = v - m;
     return d * d;
   });
   return divide(sum, s.count(), s.count() - 1);
+}
+
+template <class S>
+float variance(const S &s) {
+  return variance_about(s, mean(s));
 }
 
 template <class S>
@@ -81,7 +86,7 @@ float raw_moment(const S &s, int order) {
 template <class S, class Power, class Norm>
 float normalised_moment(const S &s, Power power, Norm norm) {
   const float m = mean(s);
-  const float v = variance(s);
+  const float v = variance_about(s, m);
   const float sum = sum_of(s, [m, power](float x) { return power(x - m); });
   return divide(sum, s.count(), s.count()) / norm(v);
 }

@@ -9,7 +9,6 @@
 
 #include <limits.h>
 #include <math.h>
-#include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -24,30 +23,17 @@
 
 namespace {
 
-[[noreturn]] void refuse(const char *message, const char *detail_format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
-#endif
-    ;
-
-void refuse(const char *message, const char *detail_format, ...) {
-  va_list args;
-  va_start(args, detail_format);
-  edit_error_vformat(message, detail_format, args);
-  va_end(args);
-}
-
 bool power_of_two(int n) { return n >= 1 && (n & (n - 1)) == 0; }
 
 void check_length(const char *op, int n) {
   if (!power_of_two(n))
-    refuse("Transform length is not a power of two : ", "%s with N = %d", op, n);
+    edit_error_format("Transform length is not a power of two : ", "%s with N = %d", op, n);
 }
 
 void check_width(const char *op, int nwin, int n) {
   if (nwin < 1 || nwin % 2 == 0 || nwin > n)
-    refuse("Smoothing width must be odd, at least 1 and at most the transform length : ",
-           "%s with Nwin = %d, N = %d", op, nwin, n);
+    edit_error_format("Smoothing width must be odd, at least 1 and at most the transform length : ",
+                      "%s with Nwin = %d, N = %d", op, nwin, n);
 }
 
 // The limits of a channel read into a transform buffer: the samples of a
@@ -55,16 +41,17 @@ void check_width(const char *op, int nwin, int n) {
 void check_geometry(const char *op, int nlig, int ncol, int n, int nrow, bool columns) {
   check_length(op, n);
   if (nlig < 0 || ncol < 0 || nrow < 0)
-    refuse("Negative row, column or buffer row count : ", "%s with Nlig = %d, Ncol = %d, Nrow = %d",
-           op, nlig, ncol, nrow);
+    edit_error_format("Negative row, column or buffer row count : ",
+                      "%s with Nlig = %d, Ncol = %d, Nrow = %d", op, nlig, ncol, nrow);
   const int samples = columns ? nlig : ncol, receiving = columns ? ncol : nlig;
   if (samples > n)
-    refuse("More samples for a buffer row than the transform length : ",
-           "%s along %s with %s = %d, N = %d", op, columns ? "columns" : "rows",
-           columns ? "Nlig" : "Ncol", samples, n);
+    edit_error_format("More samples for a buffer row than the transform length : ",
+                      "%s along %s with %s = %d, N = %d", op, columns ? "columns" : "rows",
+                      columns ? "Nlig" : "Ncol", samples, n);
   if (receiving > nrow)
-    refuse("Fewer buffer rows than rows receiving data : ", "%s along %s with Nrow = %d, %s = %d",
-           op, columns ? "columns" : "rows", nrow, columns ? "Ncol" : "Nlig", receiving);
+    edit_error_format(
+        "Fewer buffer rows than rows receiving data : ", "%s along %s with Nrow = %d, %s = %d", op,
+        columns ? "columns" : "rows", nrow, columns ? "Ncol" : "Nlig", receiving);
 }
 
 // Along columns, file rows are gathered kGather at a time and then stored
@@ -90,7 +77,8 @@ void read_channel(FILE *f, float **buf, int nlig, int ncol, int n, int nrow, boo
   int gather = 1;
   if (columns) {
     const int64_t most = INT_MAX / (2 * (int64_t)(ncol > 0 ? ncol : 1));
-    if (most < 1) refuse("File rows too long for a read row : ", "%s with Ncol = %d", op, ncol);
+    if (most < 1)
+      edit_error_format("File rows too long for a read row : ", "%s with Ncol = %d", op, ncol);
     gather = most < kGather ? (int)most : kGather;
     rows = vector_float(gather * 2 * ncol);
   }
@@ -100,9 +88,10 @@ void read_channel(FILE *f, float **buf, int nlig, int ncol, int n, int nrow, boo
     const size_t got = fread(dst, sizeof(float), want, f);
     if (got < want) {
       if (ferror(f))
-        refuse("Could not read channel file : ", "%s, channel %d, row %d of %d", op, ch, k, nlig);
-      refuse("The channel file ends before the rows to read : ", "%s, channel %d, row %d of %d", op,
-             ch, k, nlig);
+        edit_error_format("Could not read channel file : ", "%s, channel %d, row %d of %d", op, ch,
+                          k, nlig);
+      edit_error_format("The channel file ends before the rows to read : ",
+                        "%s, channel %d, row %d of %d", op, ch, k, nlig);
     }
     if (columns && (k % gather == gather - 1 || k == nlig - 1)) {
       const int k0 = k - k % gather, count = k - k0 + 1;
@@ -247,8 +236,7 @@ extern "C" void estimate_dopplershift(int, float **spec, int *shift, int N, int 
   check_width("estimate_dopplershift", Nwin, N);
   float *c = vector_float(2 * N);
   float *e = vector_float(2 * N);
-  doubled(spec[0], c, N);
-  moving_average(c, e, N, Nwin);
+  smoothed(spec[0], c, e, N, Nwin);
   float m = e[N / 2];
   int offset = 0;
   for (int j = 0; j < N; ++j)
@@ -267,9 +255,9 @@ extern "C" void correction_function(int Nch, float **spec, float **corr, int aut
   check_width(op, Nwin, N);
   const int h = (Nwin - 1) / 2;
   if (shift < h - N / 2 || shift > N / 2 - h)
-    refuse("Spectral shift outside the smoothed spectrum : ",
-           "%s with shift = %d, accepted %d .. %d (N = %d, Nwin = %d)", op, shift, h - N / 2,
-           N / 2 - h, N, Nwin);
+    edit_error_format("Spectral shift outside the smoothed spectrum : ",
+                      "%s with shift = %d, accepted %d .. %d (N = %d, Nwin = %d)", op, shift,
+                      h - N / 2, N / 2 - h, N, Nwin);
 
   int F = -1, L = 2 * N;
   if (automatic != 0) {
@@ -323,7 +311,8 @@ extern "C" void compensate_spectrum(FILE *file, float *corr, float **buf, int nl
   const bool columns = orientation == 1;
   check_geometry(op, nlig, ncol, N, Nrow, columns);
   if (shift < -N || shift > N)
-    refuse("Spectral shift outside the period : ", "%s with shift = %d, N = %d", op, shift, N);
+    edit_error_format("Spectral shift outside the period : ", "%s with shift = %d, N = %d", op,
+                      shift, N);
 
   rewind(file);
   read_channel(file, buf, nlig, ncol, N, Nrow, columns, op, 0,
@@ -351,9 +340,9 @@ extern "C" void select_sub_spectrum(float **spectra, float **out, int pos, float
   const char *op = "select_sub_spectrum";
   check_length(op, N);
   if (pos < 0 || width < 0 || (int64_t)pos + width > N)
-    refuse("Sub-band outside the band : ", "%s with pos = %d, width = %d, N = %d", op, pos, width,
-           N);
-  if (Nrow < 0) refuse("Negative buffer row count : ", "%s with Nrow = %d", op, Nrow);
+    edit_error_format("Sub-band outside the band : ", "%s with pos = %d, width = %d, N = %d", op,
+                      pos, width, N);
+  if (Nrow < 0) edit_error_format("Negative buffer row count : ", "%s with Nrow = %d", op, Nrow);
 
   memset(w, 0, sizeof(float) * (size_t)N);
   for (int i = 0; i < width; ++i) w[pos + i] = window[i];
