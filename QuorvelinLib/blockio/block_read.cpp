@@ -98,7 +98,8 @@ int read_block_TCI_noavg(FILE **streams, float ***M, int nplane, int Nb, int NbB
   const Block b = {Nb, NbBlock, NligBlock, Sub_Ncol, NwinL, NwinC, Off_lig, Off_col, Ncol};
   check_block("read_block_TCI_noavg", b);
   if (nplane < 1)
-    refuse("Plane count must be at least 1 : ", "read_block_TCI_noavg with %d planes", nplane);
+    edit_error_format("Plane count must be at least 1 : ", "read_block_TCI_noavg with %d planes",
+                      nplane);
   require_scratch(_VF_in, g_made.vf, g_made.ncol, Ncol, "_VF_in");
   // The streams are independent, so each is walked through the whole block
   // in turn: the same rows, positions and planes as a row-by-row walk of the

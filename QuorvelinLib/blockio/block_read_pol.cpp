@@ -116,15 +116,16 @@ const Converted *pair_class(const char *key, bool spp_is_ipp) {
 
 void require_planes(const char *reader, const char *key, int planes, int NpolarOut) {
   if (NpolarOut != planes)
-    refuse("NpolarOut is not the plane count of the output representation : ",
-           "%s with PolTypeOut %s (%d planes), NpolarOut = %d", reader, key, planes, NpolarOut);
+    edit_error_format("NpolarOut is not the plane count of the output representation : ",
+                      "%s with PolTypeOut %s (%d planes), NpolarOut = %d", reader, key, planes,
+                      NpolarOut);
 }
 
 // The walk's arguments and the channel scratch rows _MC_in that the reader
 // uses (rows 0 .. channels-1).
 void check_reader(const char *reader, const Block &b, int channels) {
   check_block(reader, b);
-  if (_MC_in == nullptr) refuse("Scratch row not allocated : ", "_MC_in for %s", reader);
+  if (_MC_in == nullptr) edit_error_format("Scratch row not allocated : ", "_MC_in for %s", reader);
   for (int k = 0; k < channels; ++k)
     require_scratch(_MC_in[k], g_made.mc ? g_made.mc[k] : nullptr, 2 * g_made.ncol,
                     2 * (int64_t)b.Ncol, "_MC_in");

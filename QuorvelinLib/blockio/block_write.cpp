@@ -17,9 +17,10 @@ const char *const kStream = "(block writer stream)";
 template <class T, int lanes>
 int write_block(FILE *stream, T **M, int NligBlock, int Sub_Ncol, int row_off, int col_off) {
   if (NligBlock < 0 || Sub_Ncol < 0 || row_off < 0 || col_off < 0)
-    refuse("Negative block extent or offset : ",
-           "block writer with NligBlock = %d, Sub_Ncol = %d, row offset = %d, column offset = %d",
-           NligBlock, Sub_Ncol, row_off, col_off);
+    edit_error_format(
+        "Negative block extent or offset : ",
+        "block writer with NligBlock = %d, Sub_Ncol = %d, row offset = %d, column offset = %d",
+        NligBlock, Sub_Ncol, row_off, col_off);
   write_rows(stream, M, NligBlock, (int64_t)Sub_Ncol * lanes, row_off, (int64_t)col_off * lanes,
              kStream);
   if (fflush(stream) != 0) edit_error(kWriteFailed, kStream);

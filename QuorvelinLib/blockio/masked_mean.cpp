@@ -44,9 +44,8 @@ int average_TCI(float ***X, float **V, int nplane, float **Y, int lig, int Sub_N
   (void)unused;
   const int hL = NwinLM1S2, hC = NwinCM1S2;
   if (hL < 0 || hC < 0 || (long long)NwinC != 2LL * hC + 1)
-    qvl_blockio::refuse("Window half sizes do not match the window : ",
-                        "average_TCI with NwinC = %d, NwinLM1S2 = %d, NwinCM1S2 = %d", NwinC, hL,
-                        hC);
+    edit_error_format("Window half sizes do not match the window : ",
+                      "average_TCI with NwinC = %d, NwinLM1S2 = %d, NwinCM1S2 = %d", NwinC, hL, hC);
   if (nplane < 0) nplane = 0;
   const int rows = 2 * hL + 1;
   float local[kLocalPlanes];

@@ -10,8 +10,6 @@
 #include "QuorvelinLib/platform/platform.h"
 #include "QuorvelinLib/qvl_globals.h"
 
-using qvl_blockio::refuse;
-
 namespace {
 
 // The budget allows no block of more than one row: the report goes to the
@@ -34,8 +32,8 @@ namespace {
 
 void require_table_room(const char *op, long long blocks) {
   if (blocks > QVL_MAX_BLOCKS)
-    refuse("The block plan needs more blocks than the block table holds : ",
-           "%s needs %lld blocks, at most %d", op, blocks, QVL_MAX_BLOCKS);
+    edit_error_format("The block plan needs more blocks than the block table holds : ",
+                      "%s needs %lld blocks, at most %d", op, blocks, QVL_MAX_BLOCKS);
 }
 
 }  // namespace
@@ -44,8 +42,10 @@ extern "C" {
 
 int memory_alloc(const char *file_memerr, int Nlig, int Nwin, int *NbBlock, int *NligBlock,
                  int NBlockA, int NBlockB, int MemoryAlloc) {
-  if (NBlockA < 1) refuse("memory_alloc needs at least one float a row : ", "NBlockA = %d", NBlockA);
-  if (Nlig < 0) refuse("memory_alloc needs a row count of 0 or more : ", "Nlig = %d", Nlig);
+  if (NBlockA < 1)
+    edit_error_format("memory_alloc needs at least one float a row : ", "NBlockA = %d", NBlockA);
+  if (Nlig < 0)
+    edit_error_format("memory_alloc needs a row count of 0 or more : ", "Nlig = %d", Nlig);
 
   // The budget in float32, as the suite's tools have always computed it.
   const float budget = (float)((double)MemoryAlloc * 250000.0);
@@ -78,16 +78,19 @@ int memory_alloc(const char *file_memerr, int Nlig, int Nwin, int *NbBlock, int 
 
 int block_alloc(int *NligBlock, int factor1, int factor2, int rows, int *NbBlock) {
   if (factor1 < 1 || factor2 < 1)
-    refuse("block_alloc needs factors of 1 or more : ", "factors %d and %d", factor1, factor2);
+    edit_error_format("block_alloc needs factors of 1 or more : ", "factors %d and %d", factor1,
+                      factor2);
   const long long step64 = (long long)factor1 * factor2;
   if (step64 > INT_MAX)
-    refuse("block_alloc step beyond the int range : ", "factors %d and %d", factor1, factor2);
+    edit_error_format("block_alloc step beyond the int range : ", "factors %d and %d", factor1,
+                      factor2);
   const int step = (int)step64;
   if (floor(fmod((double)NligBlock[0], (double)step)) == 0.0) return 1;
   if (NligBlock[0] < step)
-    refuse("block_alloc needs a first block of at least one step : ",
-           "first height %d, step %d", NligBlock[0], step);
-  if (rows < 0) refuse("block_alloc needs a row count of 0 or more : ", "rows = %d", rows);
+    edit_error_format("block_alloc needs a first block of at least one step : ",
+                      "first height %d, step %d", NligBlock[0], step);
+  if (rows < 0)
+    edit_error_format("block_alloc needs a row count of 0 or more : ", "rows = %d", rows);
 
   const int height = step * (NligBlock[0] / step);
   const int n = rows / height;
@@ -109,8 +112,8 @@ int CheckFreeMemoryWin32(void) { return qvl_free_memory_mb(); }
 
 int init_matrix_block(int Ncol, int NpolarOut, int NwinL, int NwinC) {
   if (Ncol < 0 || (long long)Ncol * 2 > INT_MAX || (long long)Ncol + NwinC > INT_MAX)
-    refuse("init_matrix_block row width outside the int range : ", "Ncol = %d, NwinC = %d", Ncol,
-           NwinC);
+    edit_error_format("init_matrix_block row width outside the int range : ",
+                      "Ncol = %d, NwinC = %d", Ncol, NwinC);
   _VC_in = vector_float(2 * Ncol);
   _VF_in = vector_float(Ncol);
   _MC_in = matrix_float(4, 2 * Ncol);

@@ -21,16 +21,17 @@ constexpr int kT6Planes = 36;
 // samples; a walk over wider files was planned with another extent.
 void require_window_for_files(const char *reader, const Block &b) {
   if (_MF_in == g_made.mf && g_made.ncol < b.Ncol)
-    refuse("File rows wider than the window rows : ",
-           "%s reads rows of %d samples, _MF_in was made for rows of %lld (init_matrix_block "
-           "with a larger Ncol)",
-           reader, b.Ncol, (long long)g_made.ncol);
+    edit_error_format(
+        "File rows wider than the window rows : ",
+        "%s reads rows of %d samples, _MF_in was made for rows of %lld (init_matrix_block "
+        "with a larger Ncol)",
+        reader, b.Ncol, (long long)g_made.ncol);
 }
 
 void require_rows(float **rows, const char *name) {
-  if (rows == nullptr) refuse("Scratch row not allocated : ", "%s", name);
+  if (rows == nullptr) edit_error_format("Scratch row not allocated : ", "%s", name);
   for (int k = 0; k < 4; ++k)
-    if (rows[k] == nullptr) refuse("Scratch row not allocated : ", "%s row %d", name, k);
+    if (rows[k] == nullptr) edit_error_format("Scratch row not allocated : ", "%s row %d", name, k);
 }
 
 }  // namespace
@@ -42,10 +43,11 @@ int read_block_TCI_avg(FILE **streams, float ***M, int nplane, int Nb, int NbBlo
   const char *reader = "read_block_TCI_avg";
   const Block b = {Nb, NbBlock, NligBlock, Sub_Ncol, NwinL, NwinC, Off_lig, Off_col, Ncol};
   check_block(reader, b);
-  if (nplane < 1) refuse("Plane count must be at least 1 : ", "%s with %d planes", reader, nplane);
+  if (nplane < 1)
+    edit_error_format("Plane count must be at least 1 : ", "%s with %d planes", reader, nplane);
   if (nplane > QVL_MAX_STREAMS)
-    refuse("Too many streams in one file set : ", "%s with %d planes, at most %d", reader, nplane,
-           QVL_MAX_STREAMS);
+    edit_error_format("Too many streams in one file set : ", "%s with %d planes, at most %d",
+                      reader, nplane, QVL_MAX_STREAMS);
   require_window(reader, _MF_in, nplane, b);
   require_window_for_files(reader, b);
   Stream s[QVL_MAX_STREAMS];

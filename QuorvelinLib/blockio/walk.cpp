@@ -19,39 +19,34 @@ const char *const kWriteFailed = "Could not write output file : ";
 
 ScratchMade g_made = {nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0};
 
-void refuse(const char *message, const char *detail_format, ...) {
-  va_list args;
-  va_start(args, detail_format);
-  edit_error_vformat(message, detail_format, args);
-  va_end(args);
-}
-
 void check_window(const char *op, int NwinL, int NwinC) {
   if (NwinL < 1 || NwinC < 1 || NwinL % 2 == 0 || NwinC % 2 == 0)
-    refuse("Window sizes must be odd and at least 1 : ", "%s with NwinL = %d, NwinC = %d", op,
-           NwinL, NwinC);
+    edit_error_format("Window sizes must be odd and at least 1 : ",
+                      "%s with NwinL = %d, NwinC = %d", op, NwinL, NwinC);
 }
 
 void check_block(const char *reader, const Block &b) {
   check_window(reader, b.NwinL, b.NwinC);
   if (b.Nb < 0 || b.Nb >= b.NbBlock)
-    refuse("Block index outside the plan : ", "%s with Nb = %d, NbBlock = %d", reader, b.Nb,
-           b.NbBlock);
+    edit_error_format("Block index outside the plan : ", "%s with Nb = %d, NbBlock = %d", reader,
+                      b.Nb, b.NbBlock);
   if (b.NligBlock < 0 || b.Off_lig < 0)
-    refuse("Negative block height or row offset : ", "%s with NligBlock = %d, Off_lig = %d",
-           reader, b.NligBlock, b.Off_lig);
+    edit_error_format("Negative block height or row offset : ",
+                      "%s with NligBlock = %d, Off_lig = %d", reader, b.NligBlock, b.Off_lig);
   if (b.Off_col < 0 || b.Sub_Ncol < 0 || (int64_t)b.Off_col + b.Sub_Ncol > b.Ncol)
-    refuse("Column window outside the file rows : ", "%s with Off_col = %d, Sub_Ncol = %d, Ncol = %d",
-           reader, b.Off_col, b.Sub_Ncol, b.Ncol);
+    edit_error_format(
+        "Column window outside the file rows : ", "%s with Off_col = %d, Sub_Ncol = %d, Ncol = %d",
+        reader, b.Off_col, b.Sub_Ncol, b.Ncol);
 }
 
 void require_scratch(const void *row, const void *made, int64_t made_items, int64_t items,
                      const char *name) {
-  if (row == nullptr) refuse("Scratch row not allocated : ", "%s", name);
+  if (row == nullptr) edit_error_format("Scratch row not allocated : ", "%s", name);
   if (row == made && items > made_items)
-    refuse("File rows wider than the scratch rows : ",
-           "%s holds %lld elements, the rows need %lld (init_matrix_block with a larger Ncol)",
-           name, (long long)made_items, (long long)items);
+    edit_error_format(
+        "File rows wider than the scratch rows : ",
+        "%s holds %lld elements, the rows need %lld (init_matrix_block with a larger Ncol)", name,
+        (long long)made_items, (long long)items);
 }
 
 void walk_start(const Block &b, Stream *s, int n) {
@@ -68,7 +63,7 @@ void walk_start(const Block &b, Stream *s, int n) {
   for (int k = 0; k < n; ++k) {
     const int64_t back = (int64_t)(b.NwinL - 1) * s[k].row_bytes;
     const int64_t pos = qvl_tell64(s[k].file);
-    if (pos < 0) refuse(kReadFailed, "cannot locate the stream of block %d", b.Nb);
+    if (pos < 0) edit_error_format(kReadFailed, "cannot locate the stream of block %d", b.Nb);
     int64_t target = pos - back;
     const int64_t first = (int64_t)b.Off_lig * s[k].row_bytes;
     if (target < first && s[k].row_bytes > 0) {
@@ -79,7 +74,7 @@ void walk_start(const Block &b, Stream *s, int n) {
       target += s[k].zero_rows * s[k].row_bytes;
     }
     if (qvl_seek64(s[k].file, target, SEEK_SET) != 0)
-      refuse(kReadFailed, "cannot step the stream of block %d back", b.Nb);
+      edit_error_format(kReadFailed, "cannot step the stream of block %d back", b.Nb);
   }
 }
 
@@ -95,14 +90,16 @@ void walk_read(const Block &b, Stream *s, int n, bool data, int out_row) {
     const size_t got = st.zero_rows > 0 ? 0 : read_bytes(st.file, st.row, bytes, "(block stream)");
     if (got == bytes) continue;
     if (data)
-      refuse(kFileTooShort, "(block stream %d) block %d needs a row that the file does not hold, output row %d",
-             st.id >= 0 ? st.id : k, b.Nb, out_row);
+      edit_error_format(
+          kFileTooShort,
+          "(block stream %d) block %d needs a row that the file does not hold, output row %d",
+          st.id >= 0 ? st.id : k, b.Nb, out_row);
     // A margin row past the end of the file: its missing samples are zero
     // and the stream moves on by a whole row all the same.
     const size_t kept = got - got % 4;
     memset((char *)st.row + kept, 0, bytes - kept);
     if (qvl_seek64(st.file, (int64_t)(bytes - got), SEEK_CUR) != 0)
-      refuse(kReadFailed, "cannot move the stream of block %d past its end", b.Nb);
+      edit_error_format(kReadFailed, "cannot move the stream of block %d past its end", b.Nb);
   }
 }
 
@@ -130,15 +127,16 @@ void write_bytes(FILE *f, const void *src, size_t bytes, const char *who) {
 }
 
 void require_window(const char *reader, float ***window, int nplanes, const Block &b) {
-  if (window == nullptr) refuse("Scratch row not allocated : ", "_MF_in for %s", reader);
+  if (window == nullptr) edit_error_format("Scratch row not allocated : ", "_MF_in for %s", reader);
   if (window != g_made.mf) return;
   const int64_t cols = (int64_t)b.Sub_Ncol + b.NwinC;
   if (g_made.npolar < nplanes || g_made.nwinl < b.NwinL || g_made.mf_cols < cols)
-    refuse("Averaging window smaller than the reader needs : ",
-           "%s needs %d planes of %d rows of %lld floats, _MF_in holds %lld planes of %lld rows "
-           "of %lld floats (init_matrix_block with other extents)",
-           reader, nplanes, b.NwinL, (long long)cols, (long long)g_made.npolar,
-           (long long)g_made.nwinl, (long long)g_made.mf_cols);
+    edit_error_format(
+        "Averaging window smaller than the reader needs : ",
+        "%s needs %d planes of %d rows of %lld floats, _MF_in holds %lld planes of %lld rows "
+        "of %lld floats (init_matrix_block with other extents)",
+        reader, nplanes, b.NwinL, (long long)cols, (long long)g_made.npolar,
+        (long long)g_made.nwinl, (long long)g_made.mf_cols);
 }
 
 // n = NwinL * NwinC as an int, converted to float32.
@@ -185,14 +183,14 @@ AveragingStore averaging_store(const Block &b, Stream *s, int n, int nplanes) {
   int64_t stream_bytes = 0, widest = 0;
   for (int m = 0; m < n; ++m) {
     if (s[m].row_bytes < 0 || s[m].row_bytes % 4 != 0 || s[m].row_bytes / 4 > INT_MAX)
-      refuse("Stream rows that no scratch row can hold : ", "%lld bytes a row",
-             (long long)s[m].row_bytes);
+      edit_error_format("Stream rows that no scratch row can hold : ", "%lld bytes a row",
+                        (long long)s[m].row_bytes);
     stream_bytes += s[m].row_bytes;
     widest = s[m].row_bytes / 4 > widest ? s[m].row_bytes / 4 : widest;
   }
   if (width * stride > INT_MAX)
-    refuse("Window rows beyond the int range : ", "%lld columns of %d planes", (long long)width,
-           nplanes);
+    edit_error_format("Window rows beyond the int range : ", "%lld columns of %d planes",
+                      (long long)width, nplanes);
   // Rows a batch: as many as the memory allows, at most kAveragingBatch.
   const int64_t per_row = ring_row + planar_row + stream_bytes;
   int64_t batch = (kAveragingBytes - (int64_t)(b.NwinL - 1) * ring_row) / (per_row > 0 ? per_row : 1);
@@ -305,7 +303,7 @@ static int read_runs(const Block &b, Stream *s, int n, const AveragingStore &st,
           break;  // the run ends there
         }
         if (qvl_seek64(sm.file, (int64_t)(end - j) * (int64_t)bytes - got, SEEK_CUR) != 0)
-          refuse(kReadFailed, "cannot move the stream of block %d past its end", b.Nb);
+          edit_error_format(kReadFailed, "cannot move the stream of block %d past its end", b.Nb);
       }
       j = end;
     }
@@ -337,7 +335,7 @@ void plan_batch_reads(const Block &b, Stream *s, int n, const AveragingStore &st
   for (int m = 0; m < n; ++m) {
     Stream &sm = s[m];
     int64_t pos = qvl_tell64(sm.file);
-    if (pos < 0) refuse(kReadFailed, "cannot locate the stream of block %d", b.Nb);
+    if (pos < 0) edit_error_format(kReadFailed, "cannot locate the stream of block %d", b.Nb);
     for (int j = 0; j < count; ++j) {
       const RowKind kind = padded_row_kind(b, k0 + j);
       int64_t &a = at[m * st.batch + j];
@@ -352,7 +350,7 @@ void plan_batch_reads(const Block &b, Stream *s, int n, const AveragingStore &st
     // The stream moves past the batch's rows, past the end of the file too,
     // as reading them one by one would leave it.
     if (qvl_seek64(sm.file, pos, SEEK_SET) != 0)
-      refuse(kReadFailed, "cannot move the stream of block %d", b.Nb);
+      edit_error_format(kReadFailed, "cannot move the stream of block %d", b.Nb);
   }
 }
 

@@ -39,13 +39,6 @@ extern const char *const kReadFailed;   // a read error
 extern const char *const kFileTooShort; // a data row that the file does not hold
 extern const char *const kWriteFailed;  // a write that failed (disk full)
 
-// Ends the process through edit_error with message and a formatted detail.
-[[noreturn]] void refuse(const char *message, const char *detail_format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
-#endif
-    ;
-
 // Refuses window sizes that are even or below 1 (op names the operation).
 void check_window(const char *op, int NwinL, int NwinC);
 
@@ -148,9 +141,10 @@ void padded_walk(const Block &b, Stream *s, int n, Aim aim, Place place, Progres
       for (int j = 0; j < count; ++j, ++i) {
         progress(i);
         if (j >= whole)
-          refuse(kFileTooShort,
-                 "(block stream %d) block %d needs a row that the file does not hold, output row %d",
-                 s->id >= 0 ? s->id : 0, b.Nb, hL + i);
+          edit_error_format(
+              kFileTooShort,
+              "(block stream %d) block %d needs a row that the file does not hold, output row %d",
+              s->id >= 0 ? s->id : 0, b.Nb, hL + i);
         place(hL + i);
       }
       continue;
@@ -364,7 +358,8 @@ void averaging_walk(const Block &b, Stream *s, int n, float ***window, int nplan
                     Fill fill) {
   (void)window;
   if (n > QVL_MAX_STREAMS)
-    refuse("Too many streams in one file set : ", "%d streams, at most %d", n, QVL_MAX_STREAMS);
+    edit_error_format("Too many streams in one file set : ", "%d streams, at most %d", n,
+                      QVL_MAX_STREAMS);
   const int L = b.NwinL, rows = b.NligBlock + L - 1, hC = b.hC();
   AveragingStore st = averaging_store(b, s, n, nplanes);
   walk_start(b, s, n);
@@ -408,9 +403,10 @@ void averaging_walk(const Block &b, Stream *s, int n, float ***window, int nplan
     }
     if (held < count) {
       averaging_progress(b, i0, k0 + held - (L - 1) + 1);
-      refuse(kFileTooShort,
-             "(block stream %d) block %d needs a row that the file does not hold, output row %d",
-             who, b.Nb, k0 + held);
+      edit_error_format(
+          kFileTooShort,
+          "(block stream %d) block %d needs a row that the file does not hold, output row %d", who,
+          b.Nb, k0 + held);
     }
     averaging_progress(b, i0, i1);
     if (at_offsets)

@@ -26,20 +26,13 @@ const int64_t kTiffFooterBytes = 198;
 
 void refuse_negative(const char *op, int Nlig, int Ncol) {
   if (Nlig < 0 || Ncol < 0)
-    refuse("Negative image size : ", "%s with Nlig = %d, Ncol = %d", op, Nlig, Ncol);
+    edit_error_format("Negative image size : ", "%s with Nlig = %d, Ncol = %d", op, Nlig, Ncol);
 }
 
 // Field types of the TIFF directory entries.
 enum { kShort = 3, kLong = 4, kRational = 5 };
 
 }  // namespace
-
-void refuse(const char *message, const char *detail_format, ...) {
-  va_list ap;
-  va_start(ap, detail_format);
-  edit_error_vformat(message, detail_format, ap);
-  va_end(ap);
-}
 
 Layout bmp_layout(const char *op, int Nlig, int Ncol, int bits_per_pixel) {
   refuse_negative(op, Nlig, Ncol);
@@ -55,9 +48,9 @@ Layout bmp_layout(const char *op, int Nlig, int Ncol, int bits_per_pixel) {
   // counts near 2^31 the product passes 2^63. The size in the message is
   // exact below 2^53 bytes.
   if (l.stride > 0 && Nlig > (kU32Max - l.data_offset) / l.stride)
-    refuse("Image too large for a BMP file : ",
-           "%s with Nlig = %d, Ncol = %d needs %.0f bytes, at most 4294967295", op, Nlig, Ncol,
-           (double)l.data_offset + (double)Nlig * (double)l.stride);
+    edit_error_format("Image too large for a BMP file : ",
+                      "%s with Nlig = %d, Ncol = %d needs %.0f bytes, at most 4294967295", op, Nlig,
+                      Ncol, (double)l.data_offset + (double)Nlig * (double)l.stride);
   l.pixel_bytes = (int64_t)Nlig * l.stride;
   l.file_size = l.data_offset + l.pixel_bytes;
   return l;
@@ -66,8 +59,9 @@ Layout bmp_layout(const char *op, int Nlig, int Ncol, int bits_per_pixel) {
 Layout tiff_layout(const char *op, int Nlig, int Ncol) {
   refuse_negative(op, Nlig, Ncol);
   if (Nlig > kTiffMaxSide || Ncol > kTiffMaxSide)
-    refuse("Image too large for a TIFF file : ",
-           "%s with Nlig = %d, Ncol = %d, at most 32767 rows and 32767 columns", op, Nlig, Ncol);
+    edit_error_format("Image too large for a TIFF file : ",
+                      "%s with Nlig = %d, Ncol = %d, at most 32767 rows and 32767 columns", op,
+                      Nlig, Ncol);
   Layout l;
   l.Nlig = Nlig;
   l.Ncol = Ncol;

@@ -17,13 +17,6 @@ extern const char *const kFileNotOpened;     // "Could not open the file "
 extern const char *const kWriteFailed;       // a write or close that failed
 extern const char *const kNameTooLong;       // a formed name beyond its buffer
 
-// Ends the process through edit_error with message and a formatted detail.
-[[noreturn]] void refuse(const char *message, const char *detail_format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
-#endif
-    ;
-
 // Little-endian fields of a header, built in order into a fixed buffer and
 // then written in one piece.
 class Bytes {
