@@ -3,7 +3,10 @@
 //   - read_block_S2T6_avg, window 7 x 7, over two scattering sets of four
 //     complex 2048 x 2048 files (32 MiB each);
 //   - read_block_TCI_avg, window 7 x 7, over nine float32 element planes of
-//     4096 x 4096 (64 MiB each).
+//     4096 x 4096 (64 MiB each);
+//   - read_block_TCI_noavg, window 7 x 7, over the same nine planes, into
+//     margin-padded blocks: the whole row width (argument 1) or a sub-window
+//     of 4000 columns from column 48 (argument 0).
 // The files are written once into a scratch directory under /tmp and removed
 // at the end. Each pass reads every block of the plan that memory_alloc makes
 // from a 200 MB budget (QVL_BENCH_BUDGET_MB sets another), as a
@@ -69,15 +72,17 @@ void BM_CatT6Files(benchmark::State &state) { qvl_bench::cat_files(state, g_t6, 
 void BM_CatTciFiles(benchmark::State &state) { qvl_bench::cat_files(state, g_tci, kTciBytes); }
 
 // Every block of the plan for `planes` output planes of `size` rows and
-// columns, read by read(streams, b, nb, M).
+// columns, read by read(streams, b, nb, M); `margin` rows and columns more
+// for padded blocks.
 template <class Read>
 void block_pass(benchmark::State &state, const std::vector<std::string> &files, int size,
-                int planes, int64_t bytes, Read read) {
+                int planes, int64_t bytes, Read read, int margin = 0) {
   int nb = 0;
   memory_alloc("/dev/null", size, kWin, &nb, NligBlock, planes * size, 0, g_budget);
   int max_rows = 0;
   for (int b = 0; b < nb; ++b) max_rows = NligBlock[b] > max_rows ? NligBlock[b] : max_rows;
-  float ***M = matrix3d_float(planes, max_rows, size);
+  max_rows += margin;
+  float ***M = matrix3d_float(planes, max_rows, size + margin);
   const int n = (int)files.size();
   std::vector<FILE *> in(n);
   const int team = omp_get_max_threads();
@@ -121,10 +126,26 @@ void BM_ReadBlockTciAvg(benchmark::State &state) {
   });
 }
 
+// Padded planes; state.range(0) 1: the whole row width, 0: a sub-window.
+// Runs on the calling thread.
+void BM_ReadBlockTciNoavg(benchmark::State &state) {
+  scratch_for(kTciSize, kTciFiles);
+  const bool whole = state.range(0) == 1;
+  const int off_col = whole ? 0 : 48, sub = whole ? kTciSize : 4000;
+  block_pass(
+      state, g_tci, kTciSize, kTciFiles, kTciBytes,
+      [=](FILE **in, int b, int nb, float ***M) {
+        read_block_TCI_noavg(in, M, kTciFiles, b, nb, NligBlock[b], sub, kWin, kWin, 0, off_col,
+                             kTciSize);
+      },
+      kWin);
+}
+
 BENCHMARK(BM_CatT6Files)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ReadBlockS2T6Avg)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_CatTciFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ReadBlockTciAvg)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ReadBlockTciNoavg)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 
