@@ -1,9 +1,11 @@
 // Single-band block readers: one int32, float32 or complex stream walked
 // block by block into margin-padded blocks (see walk.h for the walk), and
-// the element-plane reader, which walks each of its float32 streams into
-// its plane the same way.
+// the element-plane reader, which walks its set of float32 streams into one
+// plane each.
 #include <stdint.h>
 #include <string.h>
+
+#include <vector>
 
 #include "QuorvelinLib/blockio/blockio.h"
 #include "QuorvelinLib/blockio/walk.h"
@@ -14,31 +16,40 @@ using namespace qvl_blockio;
 
 namespace {
 
-// One block of one stream into the padded rows M; lanes is 2 for complex
-// samples (each count of samples becomes twice the floats), 1 otherwise.
-// index names the stream in messages; show(i) runs at the start of body row
-// i. The geometry and scratch row are checked by the caller.
+// One block of the n streams s into the padded planes M[0 .. n-1] (stream k
+// into plane k), row by row, the streams in index order for each row; lanes
+// is 2 for complex samples (each count of samples becomes twice the
+// elements), 1 otherwise. s[k].row is stream k's scratch row of Ncol
+// samples; show(i) runs at the start of body row i. The geometry and the
+// scratch rows are checked by the caller.
 template <class T, int lanes, class Show>
-void walk_band(FILE *stream, T **M, T *scratch, const Block &b, int index, Show show) {
-  Stream s = {stream, scratch, (int64_t)b.Ncol * lanes * (int64_t)sizeof(T), 0, index};
+void walk_planes(Stream *s, int n, T **const *M, const Block &b, Show show) {
   // File column Off_col + c goes to element hC + c of the padded row.
-  const T *src = scratch + (int64_t)b.Off_col * lanes;
+  const int64_t first = (int64_t)b.Off_col * lanes;
   const int64_t left = (int64_t)b.hC() * lanes, data = (int64_t)b.Sub_Ncol * lanes;
   const int64_t width = ((int64_t)b.Sub_Ncol + b.NwinC) * lanes;
   if (b.Off_col == 0 && b.Sub_Ncol == b.Ncol) {
     // The sub-window spans the file row: each row is read straight into the
     // data elements of its output row, and only the margins are set.
     padded_walk(
-        b, &s, 1, [&](int out_row) { s.row = M[out_row] + left; },
-        [&](int out_row) { zero_margins(M[out_row], left, data, width); }, show, true);
+        b, s, n,
+        [&](int out_row) {
+          for (int k = 0; k < n; ++k) s[k].row = M[k][out_row] + left;
+        },
+        [&](int out_row) {
+          for (int k = 0; k < n; ++k) zero_margins(M[k][out_row], left, data, width);
+        },
+        show, true);
     return;
   }
   padded_walk(
-      b, &s, 1,
+      b, s, n,
       [&](int out_row) {
-        T *row = M[out_row];
-        zero_margins(row, left, data, width);
-        memcpy(row + left, src, (size_t)data * sizeof(T));
+        for (int k = 0; k < n; ++k) {
+          T *row = M[k][out_row];
+          zero_margins(row, left, data, width);
+          memcpy(row + left, (const T *)s[k].row + first, (size_t)data * sizeof(T));
+        }
       },
       show);
 }
@@ -52,7 +63,8 @@ int read_block(const char *reader, FILE *stream, T **M, T *scratch, const void *
   require_scratch(scratch, made, made_items, (int64_t)b.Ncol * lanes, scratch_name);
   const int counted = b.NligBlock + b.hL();
   const bool progress = b.NbBlock <= 2;
-  walk_band<T, lanes>(stream, M, scratch, b, 0, [&](int i) {
+  Stream s = {stream, scratch, (int64_t)b.Ncol * lanes * (int64_t)sizeof(T), 0};
+  walk_planes<T, lanes>(&s, 1, &M, b, [&](int i) {
     if (progress) PrintfLine(i, counted);
   });
   return 1;
@@ -101,15 +113,19 @@ int read_block_TCI_noavg(FILE **streams, float ***M, int nplane, int Nb, int NbB
     edit_error_format("Plane count must be at least 1 : ", "read_block_TCI_noavg with %d planes",
                       nplane);
   require_scratch(_VF_in, g_made.vf, g_made.ncol, Ncol, "_VF_in");
-  // The streams are independent, so each is walked through the whole block
-  // in turn: the same rows, positions and planes as a row-by-row walk of the
-  // set, and the data rows of a full-width block are read many at a call.
-  // Progress counts the body rows once, during the first stream's walk.
-  const int counted = NligBlock + b.hL();
+  // Stream 0 reads into _VF_in, the others into rows of their own for the
+  // call (unused when the sub-window spans the file rows: the rows are read
+  // into the planes).
+  float **rows = nplane == 1 ? nullptr : matrix_float(nplane - 1, Ncol);
+  std::vector<Stream> streams_of(nplane);
+  Stream *s = streams_of.data();
   for (int p = 0; p < nplane; ++p)
-    walk_band<float, 1>(streams[p], M[p], _VF_in, b, p, [&](int i) {
-      if (p == 0 && NbBlock == 1) progress_polarimetric(i, counted);
-    });
+    s[p] = {streams[p], p == 0 ? _VF_in : rows[p - 1], (int64_t)Ncol * 4, 0, p};
+  const int counted = NligBlock + b.hL();
+  walk_planes<float, 1>(s, nplane, M, b, [&](int i) {
+    if (NbBlock == 1) progress_polarimetric(i, counted);
+  });
+  if (rows) free_matrix_float(rows, nplane - 1);
   return 1;
 }
 

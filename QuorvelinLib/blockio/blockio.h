@@ -106,8 +106,13 @@ int write_matrix3d_cmplx(int nplane, char **file_names, float ***M, int Nlig, in
  * last allocated row is never written. Block 0 starts Off_lig rows into the
  * file with a zero top margin; a later block steps the stream back NwinL-1
  * rows and reads its top margin from the file; the last block's bottom
- * margin is zero. Margin rows that the file does not hold (past its end or
- * before its start) read as zeros; a data row that it does not hold ends the
+ * margin is zero. Rows outside the sub-window are zero in every block: above
+ * Off_lig, and below the sub-window's last row when the blocks that follow
+ * hold fewer than hL rows (the plan is read from the globals NbBlock and
+ * NligBlock[] when they hold this walk's plan; the stream still moves past
+ * those rows), so that any plan gives the rows of the one-block plan.
+ * Margin rows that the file does not hold (past its end or before its
+ * start) read as zeros; a data row that it does not hold ends the
  * process. Each file row is read whole into _VI_in (int), _VF_in (float) or
  * _VC_in (complex), or straight into its output row when Off_col is 0 and
  * Sub_Ncol is Ncol. When NbBlock <= 2, PrintfLine(i, NligBlock+hL) runs at
@@ -229,11 +234,17 @@ int write_block_matrix3d_cmplx(FILE **streams, int nplane, float ***M, int NligB
  * PrintfLine's rule for fewer rows. */
 
 /* Reads plane p of the padded block M from streams[p], p = 0 .. nplane-1,
- * exactly as read_block_matrix_float reads one stream: rows
- * 0 .. NligBlock+NwinL-2 of Sub_Ncol+NwinC floats, file columns
- * Off_col .. Off_col+Sub_Ncol-1 at hC, zero margins; each later block steps
- * every stream back NwinL-1 rows. Progress over the NligBlock+hL body rows.
- * Refuses what read_block_matrix_float refuses and nplane < 1. */
+ * with the walk of read_block_matrix_float: rows 0 .. NligBlock+NwinL-2 of
+ * Sub_Ncol+NwinC floats, file columns Off_col .. Off_col+Sub_Ncol-1 at hC,
+ * zero margins; each later block steps every stream back NwinL-1 rows. The
+ * set is read row by row, the streams in index order for each row, so a
+ * FILE given for several planes gives them its rows in turn, and the first
+ * missing (row, stream) in that order ends the process after the progress
+ * of the rows before it. Each file row passes through _VF_in (stream 0) or
+ * a row of the call's own, or is read straight into its plane when Off_col
+ * is 0 and Sub_Ncol is Ncol (then many rows a call when no FILE is given
+ * twice). Progress over the NligBlock+hL body rows. Refuses what
+ * read_block_matrix_float refuses and nplane < 1. */
 int read_block_TCI_noavg(FILE **streams, float ***M, int nplane, int Nb, int NbBlock,
                          int NligBlock, int Sub_Ncol, int NwinL, int NwinC, int Off_lig,
                          int Off_col, int Ncol);

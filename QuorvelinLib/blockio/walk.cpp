@@ -142,11 +142,23 @@ void require_window(const char *reader, float ***window, int nplanes, const Bloc
 // n = NwinL * NwinC as an int, converted to float32.
 static float window_count(const Block &b) { return (float)(int)((int64_t)b.NwinL * b.NwinC); }
 
+int margin_rows_inside(const Block &b) {
+  const int hL = b.hL();
+  if (b.last()) return 0;
+  if (::NbBlock != b.NbBlock || b.NbBlock > QVL_MAX_BLOCKS || ::NligBlock[b.Nb] != b.NligBlock)
+    return hL;  // not the global plan
+  int64_t rows = 0;
+  for (int k = b.Nb + 1; k < b.NbBlock && rows < hL; ++k)
+    if (::NligBlock[k] > 0) rows += ::NligBlock[k];
+  return rows < hL ? (int)rows : hL;
+}
+
 RowKind padded_row_kind(const Block &b, int k) {
   const int j = k - b.hL();  // data row
   if (j < 0) return b.Nb == 0 ? kRowZero : kRowMargin;
   if (j < b.NligBlock) return kRowData;
-  return b.last() ? kRowZero : kRowMargin;
+  if (b.last()) return kRowZero;
+  return j - b.NligBlock < margin_rows_inside(b) ? kRowMargin : kRowBelow;
 }
 
 // Memory that one averaging walk may take for its batches of rows.
@@ -253,8 +265,7 @@ void ring_store(const AveragingStore &st, int j, int k, bool zero, int nplanes, 
   }
 }
 
-// True when two streams of the set are the same FILE.
-static bool shares_file(const Stream *s, int n) {
+bool shares_file(const Stream *s, int n) {
   for (int m = 0; m < n; ++m)
     for (int k = 0; k < m; ++k)
       if (s[k].file == s[m].file) return true;

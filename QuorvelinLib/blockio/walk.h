@@ -14,9 +14,13 @@
 //     rows (its top margin) and hL bottom-margin rows (its first data rows).
 // The only state between blocks is each stream's position.
 //
-// Rows above the sub-window's first row (Off_lig) are zero in every block:
-// when early blocks are shorter than hL a later block's step back reaches
-// above Off_lig, and those margin rows are delivered as zeros, not read.
+// Rows outside the sub-window are zero in every block, so that any plan
+// gives the rows of a one-block plan: when early blocks are shorter than hL
+// a later block's step back reaches above Off_lig, and those margin rows are
+// delivered as zeros, not read; when the blocks after a block hold fewer
+// than hL rows, its bottom margin reaches below the sub-window's last row,
+// and those rows are read (the stream moves past them) and delivered as
+// zeros.
 // Rows that a file does not hold: a data row ends the process; a margin row
 // past the end of the file reads as zeros and the position still moves one
 // row, so the next block steps back to the right place.
@@ -104,6 +108,17 @@ constexpr int kRunRows = 32;
 // with kReadFailed and who.
 int read_run(Stream &s, void *const *rows, int count, const char *who = "(block stream)");
 
+// Bottom-margin rows of a block that hold rows of the sub-window (0 .. hL):
+// the rows of the blocks that follow it, at most hL; 0 in the last block.
+// The plan is read from the suite's globals NbBlock and NligBlock[] when they
+// describe this walk (NbBlock and the entry of block Nb equal the block's);
+// a walk over a plan held elsewhere cannot see where the sub-window ends and
+// reads all hL rows from the file.
+int margin_rows_inside(const Block &b);
+
+// True when two streams of the set are the same FILE.
+bool shares_file(const Stream *s, int n);
+
 // The padded walk of one block: output rows 0 .. NligBlock+NwinL-2, each
 // placed by place(out_row) once the scratch rows hold it; progress(i) runs at
 // the start of body row i (output row hL+i), i = 0 .. NligBlock+hL-1.
@@ -111,15 +126,22 @@ int read_run(Stream &s, void *const *rows, int count, const char *who = "(block 
 // whose output row can take a whole file row points the streams' rows at it
 // there, and the row is then read in place.
 //
-// A walk of one stream in place (in_place, with aim pointing s->row at the
-// output row) reads the block's data rows kRunRows at a time, straight into
-// their output rows: fewer calls, the same rows, positions and console lines
-// (the progress of each row still comes before the failure of a row the
-// file does not hold).
+// Bottom-margin rows below the sub-window (past margin_rows_inside) are zero
+// rows, as in the last block; the streams still move past them, as past a
+// margin row that the file does not hold, so that the next block steps back
+// to the right place.
+//
+// A walk in place (in_place, with aim pointing every s[k].row at its output
+// row) over streams of files of their own reads the block's data rows
+// kRunRows at a time, stream after stream, straight into their output rows:
+// fewer calls, and the same rows, positions and console lines as reading row
+// by row, the streams in index order for each row (the progress of each row
+// comes before the failure of the first row, in that order, that a file does
+// not hold). Streams that share a FILE are read row by row.
 template <class Aim, class Place, class Progress>
 void padded_walk(const Block &b, Stream *s, int n, Aim aim, Place place, Progress progress,
                  bool in_place = false) {
-  const int hL = b.hL();
+  const int hL = b.hL(), inside = margin_rows_inside(b);
   walk_start(b, s, n);
   for (int r = 0; r < hL; ++r) {
     aim(r);
@@ -129,34 +151,40 @@ void padded_walk(const Block &b, Stream *s, int n, Aim aim, Place place, Progres
       walk_read(b, s, n, false, r);
     place(r);
   }
+  bool runs = in_place && n <= QVL_MAX_STREAMS && !shares_file(s, n);
+  for (int k = 0; k < n && runs; ++k) runs = s[k].zero_rows == 0;
   for (int i = 0; i < b.NligBlock + hL;) {
-    if (in_place && n == 1 && i < b.NligBlock && s->zero_rows == 0) {
+    if (runs && i < b.NligBlock) {
       const int count = b.NligBlock - i < kRunRows ? b.NligBlock - i : kRunRows;
-      void *rows[kRunRows];
+      void *rows[QVL_MAX_STREAMS][kRunRows];
+      int whole[QVL_MAX_STREAMS];
       for (int j = 0; j < count; ++j) {
         aim(hL + i + j);
-        rows[j] = s->row;
+        for (int k = 0; k < n; ++k) rows[k][j] = s[k].row;
       }
-      const int whole = read_run(*s, rows, count);
+      for (int k = 0; k < n; ++k) whole[k] = read_run(s[k], rows[k], count);
       for (int j = 0; j < count; ++j, ++i) {
         progress(i);
-        if (j >= whole)
-          edit_error_format(
-              kFileTooShort,
-              "(block stream %d) block %d needs a row that the file does not hold, output row %d",
-              s->id >= 0 ? s->id : 0, b.Nb, hL + i);
+        for (int k = 0; k < n; ++k)
+          if (j >= whole[k])
+            edit_error_format(
+                kFileTooShort,
+                "(block stream %d) block %d needs a row that the file does not hold, output row %d",
+                s[k].id >= 0 ? s[k].id : k, b.Nb, hL + i);
         place(hL + i);
       }
       continue;
     }
     progress(i);
     aim(hL + i);
-    if (i < b.NligBlock)
+    if (i < b.NligBlock) {
       walk_read(b, s, n, true, hL + i);
-    else if (!b.last())
+    } else if (!b.last()) {
       walk_read(b, s, n, false, hL + i);
-    else
+      if (i - b.NligBlock >= inside) walk_zero(s, n);  // below the sub-window
+    } else {
       walk_zero(s, n);
+    }
     place(hL + i);
     ++i;
   }
@@ -172,7 +200,8 @@ void padded_walk(const Block &b, Stream *s, int n, Place place, Progress progres
 // The readers that deliver window means (one value per data pixel, no
 // margins) walk the same rows as the padded walk, in the same order and with
 // the same zero rows (top margin of block 0, rows above Off_lig, bottom
-// margin of the last block, which is not read), so the streams stand where
+// margin of the last block, which is not read, rows below the sub-window,
+// which are read and dropped), so the streams stand where
 // the padded walk leaves them after every block. Each row of the set is
 // converted into one row of the window: nplanes planes of Sub_Ncol + NwinC
 // floats, zero in columns 0 .. hC-1 and after hC + Sub_Ncol - 1. Output row
@@ -288,8 +317,11 @@ void write_rows(FILE *f, T *const *M, int nrow, int64_t items, int row_off, int6
 // order of the output rows, each before the failure of a row that the file
 // does not hold when the row-by-row walk would have printed it first.
 
-// Kinds of the padded rows of a block (k = 0 .. NligBlock+NwinL-2).
-enum RowKind : unsigned char { kRowZero, kRowMargin, kRowData };
+// Kinds of the padded rows of a block (k = 0 .. NligBlock+NwinL-2): a zero
+// row that is not read, a margin or data row read from the file, and a
+// bottom-margin row below the sub-window, read (the stream moves past it) and
+// taken as zeros.
+enum RowKind : unsigned char { kRowZero, kRowMargin, kRowData, kRowBelow };
 RowKind padded_row_kind(const Block &b, int k);
 
 // Working storage of one averaging walk. The filler writes the rows of a
@@ -370,7 +402,8 @@ void averaging_walk(const Block &b, Stream *s, int n, float ***window, int nplan
     const int count = rows - k0 < st.batch ? rows - k0 : st.batch;
     // Row j of the batch (padded row k0 + j) into the ring.
     auto convert_row = [&](int j) {
-      const bool zero = padded_row_kind(b, k0 + j) == kRowZero;
+      const RowKind kind = padded_row_kind(b, k0 + j);
+      const bool zero = kind == kRowZero || kind == kRowBelow;
       if (!zero) {
         const float *in[QVL_MAX_STREAMS];
         for (int m = 0; m < n; ++m) in[m] = st.rows[m * st.batch + j];

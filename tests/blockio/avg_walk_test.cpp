@@ -53,6 +53,7 @@ void check_walk(const Geometry &g, const std::string &path, const std::string &w
   FILE *in = fopen(path.c_str(), "rb");
   ASSERT_TRUE(in != nullptr);
   const int nb = (int)g.plan.size();
+  set_plan(g.plan);
   int64_t y0 = g.off_lig;
   const float sentinel = -77.0f;
   for (int b = 0; b < nb; ++b) {
@@ -72,14 +73,15 @@ void check_walk(const Geometry &g, const std::string &path, const std::string &w
                                       out[p][c] = plane_value(row[0][off + c], p);
                                 });
     EXPECT_EQ(s.row, b % 2 ? nullptr : _VF_in);
-    // The padded frame of the block: zero rows above Off_lig, past the file,
-    // at the top of block 0 and at the bottom of the last block.
+    // The padded frame of the block: zero rows above Off_lig, below the
+    // sub-window, past the file, at the top of block 0 and at the bottom of
+    // the last block.
     const int hL = (g.nwinl - 1) / 2, hC = (g.nwinc - 1) / 2;
     Frame frame(kPlanes, R + g.nwinl - 1, g.sub_ncol + g.nwinc);
     for (int k = 0; k < R + g.nwinl - 1; ++k) {
       const int64_t y = y0 - hL + k;
       const bool zero = (b == 0 && k < hL) || (b == nb - 1 && k >= hL + R) || y < g.off_lig ||
-                        y >= (int64_t)file.size() / g.ncol;
+                        y >= g.off_lig + total || y >= (int64_t)file.size() / g.ncol;
       if (zero) continue;
       for (int p = 0; p < kPlanes; ++p)
         for (int c = 0; c < g.sub_ncol; ++c)

@@ -5,7 +5,9 @@
 //   t6 <Ncol> <heights,...> <Sub_Ncol> <NwinL> <NwinC> <Off_lig> <Off_col>
 //      <init Ncol> <init planes> <init NwinL> <both|no1|no2> <8 files>
 //   masked <NwinC> <NwinLM1S2> <NwinCM1S2>
-// "-" as the init Ncol leaves the scratch rows unallocated.
+// "-" as the init Ncol leaves the scratch rows unallocated; a file "=k" is the
+// FILE of stream k again. The plan is set in the globals NbBlock and
+// NligBlock[], as a tool's planning sets it.
 // Prints "ok" when every call returns.
 #include <stdio.h>
 #include <stdlib.h>
@@ -50,16 +52,26 @@ void init_scratch(char **a, int nwc) {
 std::vector<FILE *> open_all(char **names, int n) {
   std::vector<FILE *> f;
   for (int i = 0; i < n; ++i) {
-    f.push_back(fopen(names[i], "rb"));
+    f.push_back(names[i][0] == '=' ? f.at(atoi(names[i] + 1)) : fopen(names[i], "rb"));
     if (f.back() == NULL) exit(2);
   }
   return f;
+}
+
+void close_all(std::vector<FILE *> &f) {
+  for (size_t i = 0; i < f.size(); ++i) {
+    bool again = false;
+    for (size_t j = 0; j < i; ++j) again = again || f[j] == f[i];
+    if (!again) fclose(f[i]);
+  }
 }
 
 // Walks every block of the plan, each into a fresh output of nplane planes.
 template <class Read>
 void walk_blocks(const Walk &w, int nplane, Read read) {
   const int nb = (int)w.plan.size();
+  NbBlock = nb;
+  for (int b = 0; b < nb && b < QVL_MAX_BLOCKS; ++b) NligBlock[b] = w.plan[b];
   for (int b = 0; b < nb; ++b) {
     const int rows = w.plan[b] + w.nwl > 0 ? w.plan[b] + w.nwl : 1;
     const int cols = w.sub + w.nwc > 0 ? w.sub + w.nwc : 1;
@@ -83,7 +95,7 @@ int tci(char **a, int n) {
       read_block_TCI_avg(f.data(), m, nplane, b, nb, w.plan[b], w.sub, w.nwl, w.nwc, w.offl,
                          w.offc, w.ncol);
   });
-  for (FILE *s : f) fclose(s);
+  close_all(f);
   return 0;
 }
 
@@ -98,7 +110,7 @@ int t6(char **a) {
     read_block_S2T6_avg(f.data(), f.data() + 4, m, b, nb, w.plan[b], w.sub, w.nwl, w.nwc, w.offl,
                         w.offc, w.ncol);
   });
-  for (FILE *s : f) fclose(s);
+  close_all(f);
   if (_MC1_in) free_matrix_float(_MC1_in, 4);
   if (_MC2_in) free_matrix_float(_MC2_in, 4);
   return 0;

@@ -110,6 +110,7 @@ TEST(PlaneReaders, PaddedPlanesAreTheSingleBandBlocks) {
         single.push_back(fopen(n.c_str(), "rb"));
       }
       const int nb = (int)g.plan.size(), cols = g.sub_ncol + g.nwinc;
+      set_plan(g.plan);
       testing::internal::CaptureStdout();
       for (int b = 0; b < nb; ++b) {
         const int R = g.plan[b], rows = R + g.nwinl;
@@ -152,8 +153,9 @@ TEST(PlaneReaders, PaddedPlanesAreTheSingleBandBlocks) {
 using PlaneValue = std::function<float(int p, int64_t y, int c)>;
 
 // Block b of the plan averaged over the window, plane by plane, from the
-// whole image: window row y is zero above the sub-window's first row, past
-// the end of the file and, in the last block, below its last data row;
+// whole image: window row y is zero above the sub-window's first row, below
+// its last row, past the end of the file and, in the last block, below its
+// last data row;
 // window columns outside the sub-window are zero. The box mean as the
 // readers run it: column 0 summed in full, rows outer, every value divided by
 // n first; then the leaving column out and the entering one in, row by row.
@@ -163,6 +165,7 @@ std::vector<std::vector<float>> averaged_block(const PlaneGeometry &g, int b, in
   int64_t y0 = g.off_lig;
   for (int k = 0; k < b; ++k) y0 += g.plan[k];
   const bool last = b == nb - 1;
+  const int64_t total = std::accumulate(g.plan.begin(), g.plan.end(), 0);
   const float n = (float)(g.nwinl * g.nwinc);
   std::vector<std::vector<float>> out(nplane, std::vector<float>((size_t)R * g.sub_ncol));
   for (int p = 0; p < nplane; ++p)
@@ -170,7 +173,8 @@ std::vector<std::vector<float>> averaged_block(const PlaneGeometry &g, int b, in
       auto w = [&](int r, int q) -> float {
         const int64_t y = y0 + i - hL + r;
         const int s = q - hC;
-        if (s < 0 || s >= g.sub_ncol || y < g.off_lig || y >= g.file_rows() || (last && y >= y0 + R))
+        if (s < 0 || s >= g.sub_ncol || y < g.off_lig || y >= g.file_rows() || (last && y >= y0 + R) ||
+            y >= g.off_lig + total)
           return 0.0f;
         return value(p, y, g.off_col + s);
       };
@@ -209,6 +213,7 @@ void check_averaged(const PlaneGeometry &g, int nplane, const PlaneValue &value,
     return values[((size_t)y * g.ncol + c) * nplane + p];
   };
   int64_t y0 = g.off_lig;
+  set_plan(g.plan);
   for (int b = 0; b < nb; ++b) {
     const int R = g.plan[b];
     float ***M = sentinel_planes(nplane + 1, R + 1, cols);

@@ -5,7 +5,9 @@
 //   <Ncol> <NpolarOut> <NwinL> <NwinC> of init_matrix_block
 // reader: S2_noavg S2_avg S2_elt SPP_noavg SPP_avg SPP_elt; a plan of
 // "Nb:NbBlock" runs the one block Nb of a plan of NbBlock blocks of 1 row.
-// A path "-" is standard input. Prints a hash of each block's output and
+// A path "-" is standard input, "=k" the FILE of stream k again. The plan is
+// set in the globals NbBlock and NligBlock[], as a tool's planning sets it.
+// Prints a hash of each block's output and
 // "ok" when every block was read.
 #include <stdint.h>
 #include <stdio.h>
@@ -45,7 +47,9 @@ int main(int argc, char **argv) {
   const int arg = atoi(argv[3]);
   std::vector<FILE *> f;
   for (const std::string &path : split(argv[4])) {
-    f.push_back(path == "-" ? stdin : fopen(path.c_str(), "rb"));
+    f.push_back(path == "-"    ? stdin
+                : path[0] == '=' ? f.at(atoi(path.c_str() + 1))
+                                 : fopen(path.c_str(), "rb"));
     if (f.back() == NULL) return 2;
   }
   const int ncol = atoi(argv[5]);
@@ -59,6 +63,8 @@ int main(int argc, char **argv) {
     for (const std::string &h : split(argv[6])) plan.push_back(atoi(h.c_str()));
     nb = (int)plan.size();
   }
+  NbBlock = nb;
+  for (int b = 0; b < nb && b < QVL_MAX_BLOCKS && b < (int)plan.size(); ++b) NligBlock[b] = plan[b];
   const int sub = atoi(argv[7]), nwl = atoi(argv[8]), nwc = atoi(argv[9]), offl = atoi(argv[10]),
             offc = atoi(argv[11]);
   init_matrix_block(atoi(argv[12]), atoi(argv[13]), atoi(argv[14]), atoi(argv[15]));
@@ -85,8 +91,11 @@ int main(int argc, char **argv) {
     printf("block %d hash %08x\n", b, hash);
     free_matrix3d_float(M, 16, rows);
   }
-  for (FILE *s : f)
-    if (s != stdin) fclose(s);
+  for (size_t i = 0; i < f.size(); ++i) {
+    bool again = f[i] == stdin;
+    for (size_t j = 0; j < i; ++j) again = again || f[j] == f[i];
+    if (!again) fclose(f[i]);
+  }
   printf("ok\n");
   return 0;
 }

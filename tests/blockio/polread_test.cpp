@@ -177,6 +177,8 @@ void check_reader(Reader reader, const Set &set, const KeyCase &kc, int elt, con
   const bool copied = channels > 0;
   const int out_planes = reader == kElt ? 1 : copied ? channels : kc.npolar;
   int64_t y0 = g.off_lig;
+  const int total = std::accumulate(g.plan.begin(), g.plan.end(), 0);
+  set_plan(g.plan);
   for (int b = 0; b < nb; ++b) {
     const int R = g.plan[b];
     const bool last = b == nb - 1;
@@ -196,7 +198,7 @@ void check_reader(Reader reader, const Set &set, const KeyCase &kc, int elt, con
     auto frame_row = [&](int k) {
       const int64_t y = y0 - hL + k;
       const bool zero = (b == 0 && k < hL) || (last && k >= hL + R) || y < g.off_lig ||
-                        y >= set.rows[0] || k == frows - 1;
+                        y >= g.off_lig + total || y >= set.rows[0] || k == frows - 1;
       return zero ? (int64_t)-1 : y;
     };
     for (int k = 0; k < frows; ++k) {

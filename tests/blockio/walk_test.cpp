@@ -94,6 +94,8 @@ void check_walk(Kind kind, const Geometry &g, const FileContents &contents, cons
   ASSERT_TRUE(in != nullptr && out != nullptr);
 
   const int nb = (int)g.plan.size();
+  const int total = std::accumulate(g.plan.begin(), g.plan.end(), 0);
+  set_plan(g.plan);
   int64_t y0 = g.off_lig;  // file row of the block's first data row
   for (int b = 0; b < nb; ++b) {
     const int R = g.plan[b], rows = R + g.nwinl;
@@ -111,7 +113,7 @@ void check_walk(Kind kind, const Geometry &g, const FileContents &contents, cons
     for (int k = 0; k < rows && bad < 3; ++k) {
       const int64_t y = y0 - hL + k;
       const bool zero_row = (b == 0 && k < hL) || (b == nb - 1 && k >= hL + R) || y < g.off_lig ||
-                            y >= contents.rows;
+                            y >= g.off_lig + total || y >= contents.rows;
       for (int e = 0; e < W; ++e) {
         const int sample = e / lanes - hC;
         T want = sentinel;  // the last allocated row is never written
