@@ -1,6 +1,7 @@
 // Complex matrix algebra: every operation on a table of extents with
 // sentinels around them, against sums formed in the stated order; the
-// Hermitian inverses against LAPACKE and their documented values.
+// Hermitian inverses against LAPACKE, a transcription of their steps,
+// single-look and two-look covariance pixels and their documented values.
 #include <gtest/gtest.h>
 #include <math.h>
 
@@ -8,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "QuorvelinLib/numerics/matrix.h"
 #include "tests/numerics/complex_support.h"
 #include "tests/support/process.h"
 
@@ -213,6 +215,41 @@ Herm conditioned(std::mt19937 &gen, int n, double scale, bool indefinite) {
   return rotated(gen, d);
 }
 
+// The sum over the looks of k k^H, each look's element (i, j) formed in
+// float32 as the converters form it, k_i.re k_j.re + k_i.im k_j.im and
+// k_i.im k_j.re - k_i.re k_j.im, the looks added part by part.
+Herm looks_matrix(const std::vector<std::vector<cplx>> &looks) {
+  const int n = (int)looks[0].size();
+  std::vector<cplx> m(n * n, c(0, 0));
+  for (size_t l = 0; l < looks.size(); ++l)
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        const cplx a = looks[l][i], b = looks[l][j];
+        const cplx e = c(a.re * b.re + a.im * b.im, a.im * b.re - a.re * b.im);
+        m[i * n + j] = l == 0 ? e : cadd(m[i * n + j], e);
+      }
+  Herm h(n * n);
+  for (int e = 0; e < n * n; ++e) h[e] = zd(m[e].re, m[e].im);
+  return h;
+}
+
+// count pixels, each the sum over the looks of k k^H, k of n complex
+// float32 drawn from a standard normal law.
+std::vector<Herm> drawn_pixels(std::mt19937 &gen, int n, int looks, int count) {
+  std::normal_distribution<float> g;
+  std::vector<Herm> pixels;
+  for (int p = 0; p < count; ++p) {
+    std::vector<std::vector<cplx>> ks(looks, std::vector<cplx>(n));
+    for (auto &k : ks)
+      for (cplx &z : k) {
+        const float re = g(gen);
+        z = c(re, g(gen));
+      }
+    pixels.push_back(looks_matrix(ks));
+  }
+  return pixels;
+}
+
 TEST(HermitianInverse, AgainstLapack) {
   std::mt19937 gen(23);
   std::uniform_real_distribution<double> e(-6, 6);
@@ -296,21 +333,72 @@ std::vector<cplx> transcribed_inverse(const Herm &h, int n, float *det) {
 }
 
 // The adjugate over |det| + 1e-30 to the bit, for determinants of either
-// sign.
+// sign: well-conditioned matrices, definite and indefinite, and single-look
+// C2 and two-look C3 pixels, whose float32 determinants are rounding noise.
 TEST(HermitianInverse, ToTheBitOverTheAbsoluteDeterminant) {
   std::mt19937 gen(31);
-  int negative = 0;
-  for (int n = 2; n <= 3; ++n)
-    for (int i = 0; i < 300; ++i) {
-      const Herm h = conditioned(gen, n, 2.0, i % 2 == 1);
+  for (int n = 2; n <= 3; ++n) {
+    std::vector<Herm> cases = drawn_pixels(gen, n, n - 1, 300);
+    for (int i = 0; i < 300; ++i) cases.push_back(conditioned(gen, n, 2.0, i % 2 == 1));
+    int negative = 0, positive = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
       float det;
-      const std::vector<cplx> want = transcribed_inverse(h, n, &det);
-      const std::vector<cplx> got = inverted(h, n);
+      const std::vector<cplx> want = transcribed_inverse(cases[i], n, &det);
+      const std::vector<cplx> got = inverted(cases[i], n);
       negative += det < 0;
+      positive += det > 0;
       for (int e = 0; e < n * n; ++e)
         EXPECT_TRUE(same_bits(got[e], want[e])) << n << " #" << i << " [" << e << "] " << show(got[e]);
     }
-  EXPECT_GT(negative, 100);
+    EXPECT_GT(negative, 150) << n;
+    EXPECT_GT(positive, 150) << n;
+  }
+}
+
+// InverseHermitianMatrix2 of the 2x2 h.
+std::vector<cplx> hermitian_inverse2(const Herm &h) {
+  float ***M = matrix3d_float(2, 2, 2), ***Inv = matrix3d_float(2, 2, 2);
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      M[i][j][0] = (float)h[i * 2 + j].real();
+      M[i][j][1] = (float)h[i * 2 + j].imag();
+    }
+  InverseHermitianMatrix2(M, Inv);
+  std::vector<cplx> r;
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) r.push_back(c(Inv[i][j][0], Inv[i][j][1]));
+  free_matrix3d_float(M, 2, 2);
+  free_matrix3d_float(Inv, 2, 2);
+  return r;
+}
+
+// Single-look C2 and two-look C3 pixels are positive semi-definite, but for
+// about a third of them the float32 determinant comes out below zero. Their
+// inverses keep a positive diagonal, so that trace(C^-1 T) stays positive.
+TEST(HermitianInverse, FewLookPixelsOfNegativeRoundedDeterminantKeepAPositiveDiagonal) {
+  std::vector<Herm> pixels = {looks_matrix(
+      {{c(-0x1.062a38p-3f, -0x1.4279d8p-1f), c(-0x1.e57398p-1f, 0x1.b9e5d8p-1f)}})};
+  std::mt19937 gen(41);
+  for (int n = 2; n <= 3; ++n) {
+    int found = 0;
+    for (const Herm &h : drawn_pixels(gen, n, n - 1, 200)) {
+      float det;
+      transcribed_inverse(h, n, &det);
+      if (det < 0 && found < 16) pixels.push_back(h), found++;
+    }
+    EXPECT_EQ(found, 16) << n;
+  }
+  for (size_t p = 0; p < pixels.size(); ++p) {
+    const int n = pixels[p].size() == 4 ? 2 : 3;
+    float det;
+    transcribed_inverse(pixels[p], n, &det);
+    ASSERT_LT(det, 0.0f) << "pixel " << p;
+    std::vector<std::vector<cplx>> results = {inverted(pixels[p], n)};
+    if (n == 2) results.push_back(hermitian_inverse2(pixels[p]));
+    for (const std::vector<cplx> &r : results)
+      for (int k = 0; k < n; ++k)
+        EXPECT_GT(r[k * n + k].re, 0.0f) << n << "x" << n << " pixel " << p << " [" << k << "]";
+  }
 }
 
 TEST(HermitianInverse, DocumentedValues) {
