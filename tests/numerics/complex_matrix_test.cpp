@@ -401,10 +401,15 @@ TEST(HermitianInverse, FewLookPixelsOfNegativeRoundedDeterminantKeepAPositiveDia
   }
 }
 
+// 2x2 and 3x3 values with their literal results: the adjugate over the
+// absolute value of the determinant, so an indefinite matrix of negative
+// determinant gives the negated inverse.
 TEST(HermitianInverse, DocumentedValues) {
   const zd i1(0, 1);
   const float third = 1.0f / 3.0f;
-  const float sing = 1.0f / (float)(0.0 + 1e-30);
+  // Singular: the 1e-30 guard alone, rounded to float32 before the division
+  // (6.125 over 1e-30 in double would round up).
+  const float sing = 1.0f / (float)(0.0 + 1e-30), sing6 = 6.125f / (float)(0.0 + 1e-30);
   const struct {
     const char *name;
     int n;
@@ -412,15 +417,20 @@ TEST(HermitianInverse, DocumentedValues) {
     std::vector<cplx> want;
   } cases[] = {
       {"identity", 2, {1, 0, 0, 1}, {c(1, 0), c(-0.0f, -0.0f), c(-0.0f, 0), c(1, 0)}},
-      // The divisor is |det|: a negative determinant negates the inverse.
+      {"zero 2x2", 2, {0, 0, 0, 0}, std::vector<cplx>(4, c(0, 0))},
       {"diag(2, -2)", 2, {2, 0, 0, -2}, {c(-0.5f, 0), c(0, 0), c(0, 0), c(0.5f, 0)}},
       {"[[2, i], [-i, 2]]", 2, {2, i1, -i1, 2},
        {c(2.0f / 3.0f, 0), c(-0.0f, -third), c(-0.0f, third), c(2.0f / 3.0f, 0)}},
-      // Singular: the 1e-30 guard alone.
       {"[[1, 1], [1, 1]]", 2, {1, 1, 1, 1}, {c(sing, 0), c(-sing, -0.0f), c(-sing, 0), c(sing, 0)}},
+      {"6.125 [[1, 1], [1, 1]]", 2, {6.125, 6.125, 6.125, 6.125},
+       {c(sing6, 0), c(-sing6, -0.0f), c(-sing6, 0), c(sing6, 0)}},
+      {"identity 3x3", 3, {1, 0, 0, 0, 1, 0, 0, 0, 1},
+       {c(1, 0), c(0, 0), c(0, 0), c(0, 0), c(1, 0), c(0, 0), c(0, 0), c(0, 0), c(1, 0)}},
       {"zero 3x3", 3, {0, 0, 0, 0, 0, 0, 0, 0, 0}, std::vector<cplx>(9, c(0, 0))},
       {"diag(1, 2, 4)", 3, {1, 0, 0, 0, 2, 0, 0, 0, 4},
        {c(1, 0), c(0, 0), c(0, 0), c(0, 0), c(0.5f, 0), c(0, 0), c(0, 0), c(0, 0), c(0.25f, 0)}},
+      {"diag(-1, 2, 4)", 3, {-1, 0, 0, 0, 2, 0, 0, 0, 4},
+       {c(1, 0), c(0, 0), c(0, 0), c(0, 0), c(-0.5f, 0), c(0, 0), c(0, 0), c(0, 0), c(-0.25f, 0)}},
       {"diag(1, -2, 4)", 3, {1, 0, 0, 0, -2, 0, 0, 0, 4},
        {c(-1, 0), c(0, 0), c(0, 0), c(0, 0), c(0.5f, 0), c(0, 0), c(0, 0), c(0, 0), c(-0.25f, 0)}},
   };
