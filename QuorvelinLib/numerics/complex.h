@@ -64,10 +64,12 @@ void cplx_htransp_mat(cplx **A, cplx **B, int nlig, int ncol);
 /* C = A*B with A nlig x nlig (square), B and C nlig x ncol. */
 void cplx_mul_mat(cplx **A, cplx **B, cplx **C, int nlig, int ncol);
 /* B = inverse of the 2x2 (cplx_inv_mat: 3x3) Hermitian A from its adjugate
- * divided by the determinant's guarded divisor: |det| + 1e-30 in double,
- * rounded, with the sign of det. Reads only the upper triangle and the real
+ * divided by the determinant's guarded divisor: |det| widened to double
+ * plus 1e-30, rounded to float32. Reads only the upper triangle and the real
  * parts of the diagonal; writes B whole and Hermitian (diagonal imaginary
- * parts 0). A singular A gives huge entries; nothing is detected. */
+ * parts 0). A singular A gives huge entries and a negative determinant the
+ * negated inverse (diag(2, -2) gives diag(-0.5, 0.5)); nothing is
+ * detected. */
 void cplx_inv_mat2(cplx **A, cplx **B);
 void cplx_inv_mat(cplx **A, cplx **B);
 /* B[i][j] = cmul(A[i][j], x + 0i); B may be A. */

@@ -72,7 +72,7 @@ extern "C" {
 void InverseHermitianMatrix2(float ***M, float ***Inv) {
   adjugate_cmplx2(M, Inv);
   const float det = determinant_hermitian2(M);
-  // |det| + 1e-30 in double, with the sign of det.
+  // |det| + 1e-30 in double.
   const double d = guarded_divisor_double(det);
   for (int i = 0; i < 2; i++)
     for (int j = 0; j < 2; j++)

@@ -3,9 +3,11 @@
 //
 // The divisor of the adjugate is |det| widened to double plus 1e-30: kept
 // in double by the inverses that divide in double, rounded back to float32
-// by the others. It keeps the sign of the determinant, so that a matrix with
-// a negative determinant receives its true inverse rather than the negated
-// one; for det >= 0 it is bit for bit |det| + 1e-30.
+// by the others. It is always positive: a singular matrix gets 1e-30, and a
+// matrix with a negative determinant gets its adjugate over |det|, the
+// negated inverse. For the covariance and coherency matrices these inverses
+// serve, whose determinant is >= 0 but for rounding, that keeps the result
+// positive semi-definite.
 #ifndef QVL_NUMERICS_INVERSE_GUARD_H
 #define QVL_NUMERICS_INVERSE_GUARD_H
 
@@ -13,12 +15,8 @@
 
 namespace qvl_numerics {
 
-inline double guarded_divisor_double(float det) {
-  const double d = (double)std::fabs(det) + 1e-30;
-  return det < 0.0f ? -d : d;
-}
+inline double guarded_divisor_double(float det) { return (double)std::fabs(det) + 1e-30; }
 
-// Rounding is symmetric, so the float32 divisor is the double one rounded.
 inline float guarded_divisor(float det) { return (float)guarded_divisor_double(det); }
 
 }  // namespace qvl_numerics

@@ -57,8 +57,8 @@ void DeterminantCmplxMatrix4(float ***M, float *det);
 
 /* Inv = inverse of the 2x2 Hermitian M: the adjugate (all four elements)
  * divided in double by |det| + 1e-30, det = M00.re M11.re - |M01|^2 in
- * float32, the divisor taking the sign of det (a negative determinant gives
- * the true inverse). Inv must not be M. */
+ * float32 (a negative determinant gives the negated inverse: diag(2, -2)
+ * gives diag(-0.5, 0.5)). Inv must not be M. */
 void InverseHermitianMatrix2(float ***M, float ***Inv);
 
 /* Real trace of A.B for Hermitian A and B, from their upper triangles: the

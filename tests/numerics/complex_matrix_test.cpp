@@ -1,6 +1,7 @@
 // Complex matrix algebra: every operation on a table of extents with
 // sentinels around them, against sums formed in the stated order; the
-// Hermitian inverses against LAPACKE and their documented values.
+// Hermitian inverses against LAPACKE, a transcription of their steps,
+// single-look and two-look covariance pixels and their documented values.
 #include <gtest/gtest.h>
 #include <math.h>
 
@@ -8,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "QuorvelinLib/numerics/matrix.h"
 #include "tests/numerics/complex_support.h"
 #include "tests/support/process.h"
 
@@ -213,6 +215,41 @@ Herm conditioned(std::mt19937 &gen, int n, double scale, bool indefinite) {
   return rotated(gen, d);
 }
 
+// The sum over the looks of k k^H, each look's element (i, j) formed in
+// float32 as the converters form it, k_i.re k_j.re + k_i.im k_j.im and
+// k_i.im k_j.re - k_i.re k_j.im, the looks added part by part.
+Herm looks_matrix(const std::vector<std::vector<cplx>> &looks) {
+  const int n = (int)looks[0].size();
+  std::vector<cplx> m(n * n, c(0, 0));
+  for (size_t l = 0; l < looks.size(); ++l)
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        const cplx a = looks[l][i], b = looks[l][j];
+        const cplx e = c(a.re * b.re + a.im * b.im, a.im * b.re - a.re * b.im);
+        m[i * n + j] = l == 0 ? e : cadd(m[i * n + j], e);
+      }
+  Herm h(n * n);
+  for (int e = 0; e < n * n; ++e) h[e] = zd(m[e].re, m[e].im);
+  return h;
+}
+
+// count pixels, each the sum over the looks of k k^H, k of n complex
+// float32 drawn from a standard normal law.
+std::vector<Herm> drawn_pixels(std::mt19937 &gen, int n, int looks, int count) {
+  std::normal_distribution<float> g;
+  std::vector<Herm> pixels;
+  for (int p = 0; p < count; ++p) {
+    std::vector<std::vector<cplx>> ks(looks, std::vector<cplx>(n));
+    for (auto &k : ks)
+      for (cplx &z : k) {
+        const float re = g(gen);
+        z = c(re, g(gen));
+      }
+    pixels.push_back(looks_matrix(ks));
+  }
+  return pixels;
+}
+
 TEST(HermitianInverse, AgainstLapack) {
   std::mt19937 gen(23);
   std::uniform_real_distribution<double> e(-6, 6);
@@ -222,7 +259,11 @@ TEST(HermitianInverse, AgainstLapack) {
       const Herm h = conditioned(gen, n, pow(10.0, e(gen)), indefinite);
       CMat A(n, n);
       store(h, n, A.get());
-      const Herm ref = lapack_inverse(load(A.get(), n), n);
+      Herm ref = lapack_inverse(load(A.get(), n), n);
+      // The divisor is |det|: a negative determinant negates the inverse.
+      double sign = 1;
+      for (double v : lapack_eigenvalues(load(A.get(), n), n)) sign *= v < 0 ? -1 : 1;
+      for (zd &r : ref) r *= sign;
       const std::vector<cplx> got = inverted(h, n);
       double top = 0, err = 0;
       for (int k = 0; k < n * n; ++k) {
@@ -256,9 +297,12 @@ TEST(HermitianInverse, JunkBelowTheDiagonalChangesNothing) {
     }
 }
 
-// The adjugate over the unsigned divisor |det| + 1e-30 (double, rounded),
+// The adjugate over |det| widened to double plus 1e-30, rounded to float32,
 // transcribed; det is returned too.
-std::vector<cplx> unsigned_inverse(cplx **A, int n, float *det) {
+std::vector<cplx> transcribed_inverse(const Herm &h, int n, float *det) {
+  CMat M(n, n);
+  store(h, n, M.get());
+  cplx **A = M.get();
   auto n2 = [](cplx z) { return z.im * z.im + z.re * z.re; };
   auto times = [](cplx z, float x) { return c(z.re * x, z.im * x); };
   std::vector<cplx> adj(n * n);
@@ -288,34 +332,84 @@ std::vector<cplx> unsigned_inverse(cplx **A, int n, float *det) {
   return r;
 }
 
-// det >= 0: the adjugate over |det| + 1e-30 to the bit; det < 0: exactly
-// its negation, the true inverse.
-TEST(HermitianInverse, ToTheBitForEitherSignOfTheDeterminant) {
+// The adjugate over |det| + 1e-30 to the bit, for determinants of either
+// sign: well-conditioned matrices, definite and indefinite, and single-look
+// C2 and two-look C3 pixels, whose float32 determinants are rounding noise.
+TEST(HermitianInverse, ToTheBitOverTheAbsoluteDeterminant) {
   std::mt19937 gen(31);
-  int negative = 0;
-  for (int n = 2; n <= 3; ++n)
-    for (int i = 0; i < 300; ++i) {
-      const Herm h = conditioned(gen, n, 2.0, i % 2 == 1);
-      CMat A(n, n);
-      store(h, n, A.get());
+  for (int n = 2; n <= 3; ++n) {
+    std::vector<Herm> cases = drawn_pixels(gen, n, n - 1, 300);
+    for (int i = 0; i < 300; ++i) cases.push_back(conditioned(gen, n, 2.0, i % 2 == 1));
+    int negative = 0, positive = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
       float det;
-      const std::vector<cplx> part = unsigned_inverse(A.get(), n, &det);
-      const std::vector<cplx> got = inverted(h, n);
+      const std::vector<cplx> want = transcribed_inverse(cases[i], n, &det);
+      const std::vector<cplx> got = inverted(cases[i], n);
       negative += det < 0;
-      for (int e = 0; e < n * n; ++e) {
-        if (det >= 0)
-          EXPECT_TRUE(same_bits(got[e], part[e])) << n << " #" << i << " [" << e << "]";
-        else
-          EXPECT_TRUE(got[e].re == -part[e].re && got[e].im == -part[e].im) << n << " #" << i << " [" << e << "]";
-      }
+      positive += det > 0;
+      for (int e = 0; e < n * n; ++e)
+        EXPECT_TRUE(same_bits(got[e], want[e])) << n << " #" << i << " [" << e << "] " << show(got[e]);
     }
-  EXPECT_GT(negative, 100);
+    EXPECT_GT(negative, 150) << n;
+    EXPECT_GT(positive, 150) << n;
+  }
 }
 
+// InverseHermitianMatrix2 of the 2x2 h.
+std::vector<cplx> hermitian_inverse2(const Herm &h) {
+  float ***M = matrix3d_float(2, 2, 2), ***Inv = matrix3d_float(2, 2, 2);
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      M[i][j][0] = (float)h[i * 2 + j].real();
+      M[i][j][1] = (float)h[i * 2 + j].imag();
+    }
+  InverseHermitianMatrix2(M, Inv);
+  std::vector<cplx> r;
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) r.push_back(c(Inv[i][j][0], Inv[i][j][1]));
+  free_matrix3d_float(M, 2, 2);
+  free_matrix3d_float(Inv, 2, 2);
+  return r;
+}
+
+// Single-look C2 and two-look C3 pixels are positive semi-definite, but for
+// about a third of them the float32 determinant comes out below zero. Their
+// inverses keep a positive diagonal, so that trace(C^-1 T) stays positive.
+TEST(HermitianInverse, FewLookPixelsOfNegativeRoundedDeterminantKeepAPositiveDiagonal) {
+  std::vector<Herm> pixels = {looks_matrix(
+      {{c(-0x1.062a38p-3f, -0x1.4279d8p-1f), c(-0x1.e57398p-1f, 0x1.b9e5d8p-1f)}})};
+  std::mt19937 gen(41);
+  for (int n = 2; n <= 3; ++n) {
+    int found = 0;
+    for (const Herm &h : drawn_pixels(gen, n, n - 1, 200)) {
+      float det;
+      transcribed_inverse(h, n, &det);
+      if (det < 0 && found < 16) pixels.push_back(h), found++;
+    }
+    EXPECT_EQ(found, 16) << n;
+  }
+  for (size_t p = 0; p < pixels.size(); ++p) {
+    const int n = pixels[p].size() == 4 ? 2 : 3;
+    float det;
+    transcribed_inverse(pixels[p], n, &det);
+    ASSERT_LT(det, 0.0f) << "pixel " << p;
+    std::vector<std::vector<cplx>> results = {inverted(pixels[p], n)};
+    if (n == 2) results.push_back(hermitian_inverse2(pixels[p]));
+    for (const std::vector<cplx> &r : results)
+      for (int k = 0; k < n; ++k)
+        EXPECT_GT(r[k * n + k].re, 0.0f) << n << "x" << n << " pixel " << p << " [" << k << "]";
+  }
+}
+
+// 2x2 and 3x3 values with their literal results: the adjugate over the
+// absolute value of the determinant, so an indefinite matrix of negative
+// determinant gives the negated inverse.
 TEST(HermitianInverse, DocumentedValues) {
   const zd i1(0, 1);
   const float third = 1.0f / 3.0f;
-  const float sing = 1.0f / (float)(0.0 + 1e-30);
+  // Singular: the 1e-30 guard alone, rounded to float32 before the division
+  // (6.125 over 1e-30 in double would round up).
+  const float sing = 1.0f / (float)(0.0 + 1e-30), sing6 = 6.125f / (float)(0.0 + 1e-30);
   const struct {
     const char *name;
     int n;
@@ -323,17 +417,22 @@ TEST(HermitianInverse, DocumentedValues) {
     std::vector<cplx> want;
   } cases[] = {
       {"identity", 2, {1, 0, 0, 1}, {c(1, 0), c(-0.0f, -0.0f), c(-0.0f, 0), c(1, 0)}},
-      // A negative determinant keeps its sign: the true inverse.
-      {"diag(2, -2)", 2, {2, 0, 0, -2}, {c(0.5f, 0), c(0, 0), c(0, -0.0f), c(-0.5f, 0)}},
+      {"zero 2x2", 2, {0, 0, 0, 0}, std::vector<cplx>(4, c(0, 0))},
+      {"diag(2, -2)", 2, {2, 0, 0, -2}, {c(-0.5f, 0), c(0, 0), c(0, 0), c(0.5f, 0)}},
       {"[[2, i], [-i, 2]]", 2, {2, i1, -i1, 2},
        {c(2.0f / 3.0f, 0), c(-0.0f, -third), c(-0.0f, third), c(2.0f / 3.0f, 0)}},
-      // Singular: the 1e-30 guard alone.
       {"[[1, 1], [1, 1]]", 2, {1, 1, 1, 1}, {c(sing, 0), c(-sing, -0.0f), c(-sing, 0), c(sing, 0)}},
+      {"6.125 [[1, 1], [1, 1]]", 2, {6.125, 6.125, 6.125, 6.125},
+       {c(sing6, 0), c(-sing6, -0.0f), c(-sing6, 0), c(sing6, 0)}},
+      {"identity 3x3", 3, {1, 0, 0, 0, 1, 0, 0, 0, 1},
+       {c(1, 0), c(0, 0), c(0, 0), c(0, 0), c(1, 0), c(0, 0), c(0, 0), c(0, 0), c(1, 0)}},
       {"zero 3x3", 3, {0, 0, 0, 0, 0, 0, 0, 0, 0}, std::vector<cplx>(9, c(0, 0))},
       {"diag(1, 2, 4)", 3, {1, 0, 0, 0, 2, 0, 0, 0, 4},
        {c(1, 0), c(0, 0), c(0, 0), c(0, 0), c(0.5f, 0), c(0, 0), c(0, 0), c(0, 0), c(0.25f, 0)}},
+      {"diag(-1, 2, 4)", 3, {-1, 0, 0, 0, 2, 0, 0, 0, 4},
+       {c(1, 0), c(0, 0), c(0, 0), c(0, 0), c(-0.5f, 0), c(0, 0), c(0, 0), c(0, 0), c(-0.25f, 0)}},
       {"diag(1, -2, 4)", 3, {1, 0, 0, 0, -2, 0, 0, 0, 4},
-       {c(1, 0), c(0, 0), c(0, 0), c(0, 0), c(-0.5f, 0), c(0, 0), c(0, 0), c(0, 0), c(0.25f, 0)}},
+       {c(-1, 0), c(0, 0), c(0, 0), c(0, 0), c(0.5f, 0), c(0, 0), c(0, 0), c(0, 0), c(-0.25f, 0)}},
   };
   for (const auto &k : cases) {
     const std::vector<cplx> got = inverted(k.a, k.n);

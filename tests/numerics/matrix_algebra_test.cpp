@@ -151,7 +151,7 @@ void t_det_cofactors(float ***M, int n, float *det) {
 void t_det_cmplx3(float ***M, float *det) { t_det_cofactors(M, 3, det); }
 void t_det_cmplx4(float ***M, float *det) { t_det_cofactors(M, 4, det); }
 
-// The divisor keeps the sign of the determinant.
+// The adjugate over |det| widened to double plus 1e-30, divided in double.
 void t_inverse_herm2(float ***M, float ***Inv) {
   for (int k = 0; k < 2; k++) {
     Inv[0][0][k] = M[1][1][k];
@@ -161,7 +161,6 @@ void t_inverse_herm2(float ***M, float ***Inv) {
   }
   float det = M[0][0][0] * M[1][1][0] - (M[0][1][0] * M[0][1][0] + M[0][1][1] * M[0][1][1]);
   double d = (double)std::fabs(det) + 1e-30;
-  if (det < 0) d = -d;
   for (int i = 0; i < 2; i++)
     for (int j = 0; j < 2; j++)
       for (int k = 0; k < 2; k++) Inv[i][j][k] = (float)(Inv[i][j][k] / d);
@@ -595,18 +594,31 @@ TEST(EdgeCases, HermitianDeterminantsTracesAndInverses) {
   EXPECT_EQ(Trace3_HM1xHM2(diag_cmat({1, 1, 1}), diag_cmat({1, 1, 1})), 3.0f);
   EXPECT_EQ(Trace4_HM1xHM2(diag_cmat({1, 1, 1, 1}), diag_cmat({1, 1, 1, 1})), 4.0f);
 
-  // A negative determinant gives the true inverse: diag(2, -2) -> diag(0.5, -0.5).
-  Cmat inv2(2);
-  InverseHermitianMatrix2(diag_cmat({2, -2}), inv2);
-  expect_cmat(inv2, {0.5f, 0, 0, 0, 0, 0, -0.5f, 0});
+  // The 2x2 inverse divides by |det|: a negative determinant gives the
+  // negated inverse.
   Cmat m2(2);
   m2.set(0, 0, 1);
   m2.set(1, 1, 1);
   m2.set(0, 1, cd(0, 2));
   m2.set(1, 0, cd(0, -2));
-  InverseHermitianMatrix2(m2, inv2);  // det = -3
-  expect_cmat(inv2, {(float)(1 / -3.0), 0, 0, (float)(-2 / -3.0), 0, (float)(2 / -3.0),
-                     (float)(1 / -3.0), 0});
+  Cmat singular(2);
+  for (int i = 0; i < 2; i++)
+    for (int j = 0; j < 2; j++) singular.set(i, j, 6.125);
+  // Singular: the quotient by 1e-30 in double (rounded to float32 first,
+  // the divisor would give 0x1.353bc4p+102).
+  const float sing6 = (float)(6.125 / 1e-30);
+  const std::vector<std::pair<Cmat, std::vector<float>>> inverses2 = {
+      {diag_cmat({1, 1}), {1, 0, 0, 0, 0, 0, 1, 0}},
+      {Cmat(2), {0, 0, 0, 0, 0, 0, 0, 0}},
+      {diag_cmat({2, -2}), {-0.5f, 0, 0, 0, 0, 0, 0.5f, 0}},
+      // det = -3
+      {m2, {(float)(1 / 3.0), 0, 0, (float)(-2 / 3.0), 0, (float)(2 / 3.0), (float)(1 / 3.0), 0}},
+      {singular, {sing6, 0, -sing6, 0, -sing6, 0, sing6, 0}}};
+  Cmat inv2(2);
+  for (const auto &[m, want] : inverses2) {
+    InverseHermitianMatrix2(m, inv2);
+    expect_cmat(inv2, want);
+  }
 
   Cmat inv4(4);
   InverseHermitianMatrix4(diag_cmat({1, 1, 1, 1}), inv4);
