@@ -16,11 +16,23 @@
 
 namespace {
 
-// One row of ncol complex samples from an input stream; a file that ends
-// before it ends the run.
+const char *const kNotRead = "Could not read input file : ";
+
+// Opens an input image for binary reading. A file that cannot be opened
+// ends the run, and so does one that opens but cannot be read (a directory).
+FILE *open_input(const char *path) {
+  FILE *f = fopen(path, "rb");
+  if (f == NULL) edit_error("Could not open input file : ", path);
+  if (qvl_is_directory(f)) edit_error(kNotRead, path);
+  return f;
+}
+
+// One row of ncol complex samples from an input stream; a read that fails,
+// or a file that ends before the row, ends the run.
 void read_row(FILE *f, float *row, int ncol, const char *path) {
-  if (fread(row, sizeof(float), 2 * (size_t)ncol, f) != 2 * (size_t)ncol)
-    edit_error("Input file ends before the rows to read : ", path);
+  if (fread(row, sizeof(float), 2 * (size_t)ncol, f) == 2 * (size_t)ncol) return;
+  if (ferror(f)) edit_error(kNotRead, path);
+  edit_error("Input file ends before the rows to read : ", path);
 }
 
 void write_floats(FILE *f, const float *v, size_t n, const char *path) {
@@ -64,10 +76,8 @@ int main(int argc, char **argv) {
   const int batch = fe_batch_rows(Nlig, Ncol);
   float *FE = vector_float((int)(2LL * Ncol * batch));
 
-  FILE *in_master = fopen(file_master, "rb");
-  if (in_master == NULL) edit_error("Could not open input file : ", file_master);
-  FILE *in_slave = fopen(file_slave, "rb");
-  if (in_slave == NULL) edit_error("Could not open input file : ", file_slave);
+  FILE *in_master = open_input(file_master);
+  FILE *in_slave = open_input(file_slave);
 
   // Centred window; an odd remainder puts it one row or column nearer the
   // start. The rows above it are read, not sought past.

@@ -72,9 +72,11 @@ int init_matrix_block(int Ncol, int NpolarOut, int NwinL, int NwinC);
  * rows of Ncol+NwinC elements (complex: twice the floats): top margin rows
  * zero, every data row with zero left and right margins, and, when NwinL > 1,
  * the bottom rows hL+Nlig .. Nlig+NwinL-1 zero (with NwinL = 1 row Nlig is
- * not touched). A file that cannot be opened, or that holds fewer than Nlig
- * rows, ends the process naming the file. Refuses even or non-positive
- * window sizes.
+ * not touched). A file that cannot be opened ("Could not open input file :
+ * "), that opens but cannot be read (a directory, a read error: "Could not
+ * read input file : ") or that holds fewer than Nlig rows ("The input file
+ * ends before the rows to read : ") ends the process naming the file.
+ * Refuses even or non-positive window sizes.
  * Writers: create file_name ("wb") and write Nlig rows of Ncol samples taken
  * from row row_off and element col_off of M (complex: col_off counts
  * samples). A failed open or write ends the process naming the file.

@@ -65,8 +65,9 @@ void write_config(const char *directory, int Nlig, int Ncol, const char *PolarCa
  * QVL_FORMAT_LEN characters); labels are not compared and CR LF line ends
  * read the same. An output whose item is missing at the end of the file, or
  * a number field that holds no number, is left as it was. A file that cannot
- * be opened, a number outside int range and a word longer than its buffer
- * end the process. */
+ * be opened, one that opens but cannot be read (a directory, a read error:
+ * "Could not read configuration file : " and the path), a number outside int
+ * range and a word longer than its buffer end the process. */
 void read_config(const char *directory, int *Nlig, int *Ncol, char *PolarCase, char *PolarType);
 
 /* Creates or replaces file + ".hdr", the ENVI header of the element file

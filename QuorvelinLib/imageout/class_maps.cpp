@@ -41,7 +41,7 @@ void class_map(Kind kind, float **image, int Nlig, int Ncol, char *file_name,
   const float max = h_alpha ? 9.0f : greatest_class(image, Nlig, Ncol);
   write_bmp8({op, Nlig, Ncol, max, 1.0f, colour_map, file_name,
               h_alpha ? kBitmapNotOpened : kImageNotCreated,
-              h_alpha ? kFileNotOpened : kBitmapNotOpened, kind == kTrainingSet,
+              h_alpha ? kFileMap : kBitmapMap, kind == kTrainingSet,
               image, nullptr});
 }
 

@@ -130,11 +130,19 @@ int read_colormap_stream(FILE *stream, const char *name, int *red, int *green, i
   return n;
 }
 
-int read_colormap_file(const char *path, const char *open_failed, ColourTable &table) {
+int read_colormap_file(const char *path, const MapTexts &texts, ColourTable &table) {
   FILE *f = qvl_fopen_text(path, "r");
-  if (f == NULL) edit_error(open_failed, path);
+  if (f == NULL) edit_error(texts.not_opened, path);
+  // A directory opens on POSIX, and its reads fail as the end of a file
+  // would: taken for an empty map, it would give an all-zero palette.
+  if (qvl_is_directory(f)) {
+    fclose(f);
+    edit_error(texts.not_read, path);
+  }
   const int n = read_colormap_stream(f, path, table.red, table.green, table.blue);
+  const bool failed = ferror(f) != 0;
   fclose(f);
+  if (failed) edit_error(texts.not_read, path);
   return n;
 }
 

@@ -15,6 +15,10 @@ namespace qvl_imageout {
 const char *const kImageNotCreated = "ERREUR DANS L'OUVERTURE DU FICHIER";
 const char *const kBitmapNotOpened = "Could not open the bitmap file ";
 const char *const kFileNotOpened = "Could not open the file ";
+const char *const kBitmapNotRead = "Could not read the bitmap file ";
+const char *const kFileNotRead = "Could not read the file ";
+const MapTexts kBitmapMap = {kBitmapNotOpened, kBitmapNotRead};
+const MapTexts kFileMap = {kFileNotOpened, kFileNotRead};
 const char *const kWriteFailed = "Could not write the image file ";
 const char *const kNameTooLong = "File name too long for its 8192-character buffer : ";
 
@@ -187,7 +191,7 @@ void write_palette_of(FILE *stream, const char *colour_map, const char *mask_col
   if (is_builtin_table(colour_map))
     LoadColormap(t.red, t.green, t.blue, colour_map);
   else
-    read_colormap_file(colour_map, kBitmapNotOpened, t);
+    read_colormap_file(colour_map, kBitmapMap, t);
   if (mask_colour != nullptr) {
     struct Mask {
       const char *name;

@@ -18,7 +18,10 @@
  * then n lines "red green blue". Numbers read like "%i" (sign, decimal, 0x
  * hexadecimal, leading-0 octal); entries that the file does not define are 0;
  * reading stops at the first token that is not a number; a count of 0 or less
- * defines nothing; a count above 256 is refused, naming the file.
+ * defines nothing; a count above 256 is refused, naming the file. A file
+ * that opens but cannot be read (a directory, a read error) is refused as
+ * one that cannot be opened is, with "Could not read ..." for "Could not
+ * open ..." and the path; a file that only ends early defines what it holds.
  */
 #ifndef QVL_IMAGEOUT_H
 #define QVL_IMAGEOUT_H
@@ -54,8 +57,9 @@ void header(int Nlig, int Ncol, float max, float min, FILE *stream);
 /* header(), then the 1024-byte palette of the colour table named by
  * colour_map: a built-in name of LoadColormap, otherwise the path of a
  * colour-map text file (a file that cannot be opened ends the process with
- * "Could not open the bitmap file " and the path). max and min are not
- * used. */
+ * "Could not open the bitmap file " and the path, one that cannot be read
+ * with "Could not read the bitmap file " and the path, the 54-byte header
+ * written). max and min are not used. */
 void write_header_bmp_8bit(int Nlig, int Ncol, float max, float min, const char *colour_map,
                            FILE *stream);
 
@@ -90,7 +94,9 @@ void write_bmp_hdr(int Nlig, int Ncol, float max, float min, int bits_per_pixel,
  * Each creates its file ("wb"), writes header, palette and all rows, and
  * closes it; the BMP writers also write the sidecar. colour_map is always
  * the path of a colour-map text file, read after the image and the sidecar
- * are created. Palette index of a float v: v truncated toward zero, its low
+ * are created: a map that cannot be opened ("Could not open the bitmap file
+ * ") or read ("Could not read the bitmap file ") ends the process naming
+ * it, leaving the image's 54-byte header and the whole sidecar. Palette index of a float v: v truncated toward zero, its low
  * 8 bits; NaN and values whose truncation is outside the int range give 0.
  * Image rows are row_matrix rows, row 0 the top of the picture. */
 
@@ -122,8 +128,9 @@ void tiff_24bit(int Nlig, int Ncol, int colour_mode, float **image, const char *
  *   k <= floor(max) take the file's colours; the rest are 0.
  * bmp_wishart: the same bounds; all 256 entries from the file.
  * bmp_h_alpha: bounds 9 and 1; all 256 entries from the file; an image file
- *   that cannot be created reports "Could not open the bitmap file " and a
- *   colour map that cannot be opened "Could not open the file ". */
+ *   that cannot be created reports "Could not open the bitmap file ", a
+ *   colour map that cannot be opened "Could not open the file " and one
+ *   that cannot be read "Could not read the file ". */
 void bmp_training_set(float **image, int Nlig, int Ncol, char *file_name, const char *colour_map);
 void bmp_wishart(float **image, int Nlig, int Ncol, char *file_name, const char *colour_map);
 void bmp_h_alpha(float **image, int Nlig, int Ncol, char *file_name, const char *colour_map);

@@ -14,6 +14,8 @@ namespace qvl_imageout {
 extern const char *const kImageNotCreated;   // "ERREUR DANS L'OUVERTURE DU FICHIER"
 extern const char *const kBitmapNotOpened;   // "Could not open the bitmap file "
 extern const char *const kFileNotOpened;     // "Could not open the file "
+extern const char *const kBitmapNotRead;     // "Could not read the bitmap file "
+extern const char *const kFileNotRead;       // "Could not read the file "
 extern const char *const kWriteFailed;       // a write or close that failed
 extern const char *const kNameTooLong;       // a formed name beyond its buffer
 
@@ -94,10 +96,20 @@ bool is_builtin_table(const char *name);
 // the count cannot be read. A count above 256 ends the process naming name.
 int read_colormap_stream(FILE *stream, const char *name, int *red, int *green, int *blue);
 
-// Opens path in text mode (open_failed and the path end the process when it
-// cannot be opened), reads it with read_colormap_stream into table, closes
-// it and returns the count.
-int read_colormap_file(const char *path, const char *open_failed, ColourTable &table);
+// Fatal texts of a colour-map file that cannot be opened, and of one that
+// opens but cannot be read (a directory, a read error).
+struct MapTexts {
+  const char *not_opened, *not_read;
+};
+extern const MapTexts kBitmapMap;  // kBitmapNotOpened, kBitmapNotRead
+extern const MapTexts kFileMap;    // kFileNotOpened, kFileNotRead
+
+// Opens path in text mode, reads it with read_colormap_stream into table,
+// closes it and returns the count. A file that cannot be opened ends the
+// process with texts.not_opened and the path; a directory, or a read that
+// fails, with texts.not_read and the path. A file that ends early is no
+// failure: it defines what it holds.
+int read_colormap_file(const char *path, const MapTexts &texts, ColourTable &table);
 
 // The 1024-byte palette of a table: entry k = low bytes of blue[k],
 // green[k], red[k], then 0.
@@ -118,7 +130,7 @@ struct Bmp8Job {
   const char *colour_map;       // path of the colour-map file
   const char *file_name;        // image file (the sidecar is named after it)
   const char *not_created;      // fatal text of an image that cannot be created
-  const char *map_not_opened;   // fatal text of a colour map that cannot be opened
+  MapTexts map_texts;           // fatal texts of a colour map that cannot be opened or read
   bool training_set;            // palette of bmp_training_set
   float **image;
   const char *bytes;

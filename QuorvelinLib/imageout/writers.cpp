@@ -67,7 +67,7 @@ void write_bmp8(const Bmp8Job &job) {
   write_bmp_hdr(job.Nlig, job.Ncol, job.max, job.min, 8, job.file_name);
 
   ColourTable t;
-  const int n = read_colormap_file(job.colour_map, job.map_not_opened, t);
+  const int n = read_colormap_file(job.colour_map, job.map_texts, t);
   if (job.training_set) training_set_palette(t, n, job.max);
   put_palette(f, t, job.file_name);
 
@@ -185,13 +185,13 @@ extern "C" {
 void bmp_8bit(int Nlig, int Ncol, float max, float min, const char *colour_map, float **image,
               const char *file_name) {
   write_bmp8({"bmp_8bit", Nlig, Ncol, max, min, colour_map, file_name, kImageNotCreated,
-              kBitmapNotOpened, false, image, nullptr});
+              kBitmapMap, false, image, nullptr});
 }
 
 void bmp_8bit_char(int Nlig, int Ncol, float max, float min, const char *colour_map,
                    const char *bytes, const char *file_name) {
   write_bmp8({"bmp_8bit_char", Nlig, Ncol, max, min, colour_map, file_name, kImageNotCreated,
-              kBitmapNotOpened, false, nullptr, bytes});
+              kBitmapMap, false, nullptr, bytes});
 }
 
 void bmp_24bit(int Nlig, int Ncol, int colour_mode, float **image, const char *file_name) {

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 
 #ifdef _WIN32
@@ -27,6 +29,19 @@ void qvl_normalise_separators(char *path) {
 FILE *qvl_fopen_text(const char *path, const char *mode) {
   // "r"/"w" are the text modes on every platform (CR LF on Windows).
   return fopen(path, mode);
+}
+
+int qvl_is_directory(FILE *stream) {
+#ifdef _WIN32
+  // fopen refuses a directory there; the test stays for any stream.
+  struct _stat64 st;
+  const int fd = _fileno(stream);
+  return fd >= 0 && _fstat64(fd, &st) == 0 && (st.st_mode & _S_IFDIR) != 0;
+#else
+  struct stat st;
+  const int fd = fileno(stream);
+  return fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+#endif
 }
 
 int qvl_random_draw(void) {

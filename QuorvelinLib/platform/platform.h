@@ -1,6 +1,7 @@
 /*
  * Platform layer: every difference between the hosts the suite runs on lives
- * here (path separator, text files, random draws, free memory, 64-bit seeks).
+ * here (path separator, text files, directories opened as files, random draws,
+ * free memory, 64-bit seeks).
  */
 #ifndef QVL_PLATFORM_H
 #define QVL_PLATFORM_H
@@ -26,6 +27,13 @@ void qvl_normalise_separators(char *path);
 /* Opens a text file (config files, headers, sidecars, reports) in the
  * platform's text mode; mode is "r" or "w". NULL when it cannot be opened. */
 FILE *qvl_fopen_text(const char *path, const char *mode);
+
+/* Whether the stream's file is a directory: 1 when it is, 0 when it is not
+ * or the host cannot tell (a memory stream). On POSIX fopen opens a
+ * directory for reading and every read of it then fails, so a reader asks
+ * this once it has opened a file, to refuse a directory as unreadable
+ * rather than read it as an empty file. */
+int qvl_is_directory(FILE *stream);
 
 /* One draw of the runtime's pseudo-random generator (seeded by srand), with
  * values 0 ... 32767 on every platform. */

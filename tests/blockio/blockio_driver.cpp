@@ -6,7 +6,8 @@
 //        <Off_lig> <Off_col> <Ncol of init_matrix_block>
 //   nb <Nb> <NbBlock>
 //   stdin <Off_lig>: one row of one float from standard input, printed
-//   whole <f|i|c> <file> <Nlig> <Ncol> <NwinL> <NwinC>
+//   whole <f|i|c|3f|3c> <file> <Nlig> <Ncol> <NwinL> <NwinC>
+//         (3f, 3c: two planes, <file> is "<plane 0>,<plane 1>")
 //   write_whole <f|i|c|3d> <file>
 //   write_block <f|i|c|3d> <file> <rows>
 // Prints "ok" when the operation returns.
@@ -76,6 +77,19 @@ int whole(char **a) {
   if (kind == "f") read_matrix_float(a[1], m, nlig, ncol, nwl, nwc);
   if (kind == "c") read_matrix_cmplx(a[1], m, nlig, ncol, nwl, nwc);
   if (kind == "i") read_matrix_int(a[1], mi, nlig, ncol, nwl, nwc);
+  if (kind == "3f" || kind == "3c") {
+    std::string planes[2] = {a[1], ""};
+    const size_t comma = planes[0].find(',');
+    if (comma != std::string::npos) {
+      planes[1] = planes[0].substr(comma + 1);
+      planes[0].resize(comma);
+    }
+    char *names[2] = {planes[0].data(), planes[1].data()};
+    float ***m3 = matrix3d_float(2, nlig + nwl, 2 * (ncol + nwc));
+    if (kind == "3f") read_matrix3d_float(2, names, m3, nlig, ncol, nwl, nwc);
+    if (kind == "3c") read_matrix3d_cmplx(2, names, m3, nlig, ncol, nwl, nwc);
+    free_matrix3d_float(m3, 2, nlig + nwl);
+  }
   free_matrix_float(m, nlig + nwl);
   free_matrix_int(mi, nlig + nwl);
   return 0;

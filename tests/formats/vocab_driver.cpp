@@ -6,6 +6,7 @@
 //   vocab_driver filenames KEY DIRECTORY      prints the names, one a line
 //   vocab_driver write_config DIRECTORY POLARCASE POLARTYPE
 //   vocab_driver read_config DIRECTORY        prints "Nlig Ncol PolarCase PolarType"
+//       (-1 -1 unset unset before the call: the outputs that the file leaves)
 //   vocab_driver envi FILE
 #include <stdio.h>
 #include <string.h>
@@ -34,6 +35,9 @@ int main(int argc, char **argv) {
   } else if (strcmp(op, "write_config") == 0 && argc == 5) {
     write_config(argv[2], 10, 20, argv[3], argv[4]);
   } else if (strcmp(op, "read_config") == 0) {
+    Nlig = Ncol = -1;
+    strcpy(PolarCase, "unset");
+    strcpy(PolarType, "unset");
     read_config(argv[2], &Nlig, &Ncol, PolarCase, PolarType);
     printf("%d %d %s %s\n", Nlig, Ncol, PolarCase, PolarType);
   } else if (strcmp(op, "envi") == 0) {
