@@ -115,7 +115,10 @@ int write_matrix3d_cmplx(int nplane, char **file_names, float ***M, int Nlig, in
  * those rows), so that any plan gives the rows of the one-block plan.
  * Margin rows that the file does not hold (past its end or before its
  * start) read as zeros; a data row that it does not hold ends the
- * process. Each file row is read whole into _VI_in (int), _VF_in (float) or
+ * process. A stream that cannot be read ends the process naming the
+ * stream's number in its set ("Could not read input file : (block stream
+ * k)"): a directory at the start of each block, before any progress, a
+ * failed read where it fails. Each file row is read whole into _VI_in (int), _VF_in (float) or
  * _VC_in (complex), or straight into its output row when Off_col is 0 and
  * Sub_Ncol is Ncol. When NbBlock <= 2, PrintfLine(i, NligBlock+hL) runs at
  * the start of every body row i.

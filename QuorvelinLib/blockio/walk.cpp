@@ -49,14 +49,29 @@ void require_scratch(const void *row, const void *made, int64_t made_items, int6
         (long long)made_items, (long long)items);
 }
 
+void stream_read_failed(const Stream &s, int k) {
+  edit_error_format(kReadFailed, "(block stream %d)", s.id >= 0 ? s.id : k);
+}
+
+// Reads up to bytes bytes of stream k into its scratch row; returns how many
+// the file held. A read error (not the end of the file) ends the process.
+static size_t read_stream_row(const Stream &s, int k) {
+  const size_t bytes = (size_t)s.row_bytes, got = fread(s.row, 1, bytes, s.file);
+  if (got < bytes && ferror(s.file)) stream_read_failed(s, k);
+  return got;
+}
+
 void walk_start(const Block &b, Stream *s, int n) {
-  for (int k = 0; k < n; ++k) s[k].zero_rows = 0;
+  for (int k = 0; k < n; ++k) {
+    s[k].zero_rows = 0;
+    if (qvl_is_directory(s[k].file))
+      edit_error_format(kReadFailed, "(block stream %d) is a directory", s[k].id >= 0 ? s[k].id : k);
+  }
   if (b.Nb == 0) {
     if (b.Off_lig == 0) return;
     for (int k = 0; k < n; ++k)
       if (qvl_seek64(s[k].file, (int64_t)b.Off_lig * s[k].row_bytes, SEEK_CUR) != 0)
-        for (int r = 0; r < b.Off_lig; ++r)
-          read_bytes(s[k].file, s[k].row, (size_t)s[k].row_bytes, "(block stream)");
+        for (int r = 0; r < b.Off_lig; ++r) read_stream_row(s[k], k);
     return;
   }
   if (b.NwinL == 1) return;
@@ -87,7 +102,7 @@ void walk_read(const Block &b, Stream *s, int n, bool data, int out_row) {
       memset(st.row, 0, bytes);
       continue;
     }
-    const size_t got = st.zero_rows > 0 ? 0 : read_bytes(st.file, st.row, bytes, "(block stream)");
+    const size_t got = st.zero_rows > 0 ? 0 : read_stream_row(st, k);
     if (got == bytes) continue;
     if (data)
       edit_error_format(
@@ -103,10 +118,13 @@ void walk_read(const Block &b, Stream *s, int n, bool data, int out_row) {
   }
 }
 
-int read_run(Stream &s, void *const *rows, int count, const char *who) {
+int read_run(Stream &s, void *const *rows, int count, const char *file, int k) {
   if (s.row_bytes == 0) return count;  // rows of no samples
   const int64_t got = qvl_read_rows(s.file, rows, count, (size_t)s.row_bytes);
-  if (got < 0) edit_error(kReadFailed, who);
+  if (got < 0) {
+    if (file != nullptr) edit_error(kReadFailed, file);
+    stream_read_failed(s, k);
+  }
   return (int)(got / s.row_bytes);
 }
 
@@ -115,12 +133,6 @@ void walk_zero(Stream *s, int n) {
 }
 
 void progress_polarimetric(int i, int N) { PrintfRowProgress(i, N, 0, 1); }
-
-size_t read_bytes(FILE *f, void *dst, size_t bytes, const char *who) {
-  const size_t got = fread(dst, 1, bytes, f);
-  if (got < bytes && ferror(f)) edit_error(kReadFailed, who);
-  return got;
-}
 
 void write_bytes(FILE *f, const void *src, size_t bytes, const char *who) {
   if (fwrite(src, 1, bytes, f) != bytes) edit_error(kWriteFailed, who);
@@ -293,7 +305,7 @@ static int read_runs(const Block &b, Stream *s, int n, const AveragingStore &st,
       int end = j;
       while (end < count && kind[end] != kRowZero) ++end;
       const int64_t got = bytes == 0 ? 0 : qvl_read_rows(sm.file, (void *const *)(rows + j), end - j, bytes);
-      if (got < 0) edit_error(kReadFailed, "(block stream)");
+      if (got < 0) stream_read_failed(sm, m);
       const int whole = bytes == 0 ? end - j : (int)(got / (int64_t)bytes);
       if (j + whole < end) {
         // The file ends inside the run: a data row among the rows it lacks
@@ -365,7 +377,7 @@ void plan_batch_reads(const Block &b, Stream *s, int n, const AveragingStore &st
   }
 }
 
-bool read_row_at(const Stream &s, float *row, int64_t at, int64_t *got) {
+bool read_row_at(const Stream &s, int m, float *row, int64_t at, int64_t *got) {
   const size_t bytes = (size_t)s.row_bytes;
   if (at < 0) {
     memset(row, 0, bytes);
@@ -373,7 +385,7 @@ bool read_row_at(const Stream &s, float *row, int64_t at, int64_t *got) {
     return true;
   }
   *got = bytes == 0 ? 0 : qvl_read_at(s.file, row, bytes, at);
-  if (*got < 0) edit_error(kReadFailed, "(block stream)");
+  if (*got < 0) stream_read_failed(s, m);
   return *got == (int64_t)bytes;
 }
 

@@ -87,9 +87,10 @@ struct Stream {
   int id = -1;        // stream number in messages (-1: its place in the walk)
 };
 
-// Start of a block: block 0 moves every stream Off_lig rows on (a stream
-// that cannot seek reads and drops them); a later block steps every stream
-// back NwinL-1 rows (64-bit offsets).
+// Start of a block: a stream whose file is a directory is refused (it opens
+// on POSIX, and no read of it succeeds); block 0 moves every stream Off_lig
+// rows on (a stream that cannot seek reads and drops them); a later block
+// steps every stream back NwinL-1 rows (64-bit offsets).
 void walk_start(const Block &b, Stream *s, int n);
 
 // Next row of the set: every stream in index order into its scratch row.
@@ -103,10 +104,15 @@ void walk_zero(Stream *s, int n);
 // Data rows of a block read at once by a walk in place.
 constexpr int kRunRows = 32;
 
-// Reads up to count rows of the stream straight into rows[0 .. count-1];
-// returns how many whole rows the file held. A read error ends the process
-// with kReadFailed and who.
-int read_run(Stream &s, void *const *rows, int count, const char *who = "(block stream)");
+// A read of stream k of a set that failed (not the end of its file): ends
+// the process with kReadFailed, naming the stream by its id (or k).
+[[noreturn]] void stream_read_failed(const Stream &s, int k);
+
+// Reads up to count rows of stream k of a set straight into rows[0 ..
+// count-1]; returns how many whole rows the file held. A read error ends the
+// process with kReadFailed and file, or by stream_read_failed when file is
+// null.
+int read_run(Stream &s, void *const *rows, int count, const char *file, int k = 0);
 
 // Bottom-margin rows of a block that hold rows of the sub-window (0 .. hL):
 // the rows of the blocks that follow it, at most hL; 0 in the last block.
@@ -162,7 +168,7 @@ void padded_walk(const Block &b, Stream *s, int n, Aim aim, Place place, Progres
         aim(hL + i + j);
         for (int k = 0; k < n; ++k) rows[k][j] = s[k].row;
       }
-      for (int k = 0; k < n; ++k) whole[k] = read_run(s[k], rows[k], count);
+      for (int k = 0; k < n; ++k) whole[k] = read_run(s[k], rows[k], count, nullptr, k);
       for (int j = 0; j < count; ++j, ++i) {
         progress(i);
         for (int k = 0; k < n; ++k)
@@ -285,9 +291,6 @@ void zero_margins(T *row, int64_t left, int64_t data, int64_t width) {
   for (int64_t k = left + data; k < width; ++k) row[k] = 0;
 }
 
-// Reads up to bytes bytes; returns how many the stream held. A read error
-// (not the end of the file) ends the process with kReadFailed and who.
-size_t read_bytes(FILE *f, void *dst, size_t bytes, const char *who);
 
 // Writes bytes bytes; a failed write ends the process with kWriteFailed and who.
 void write_bytes(FILE *f, const void *src, size_t bytes, const char *who);
@@ -381,7 +384,7 @@ constexpr int kAveragingBatch = 64;
 bool can_read_at(const Stream *s, int n);
 void plan_batch_reads(const Block &b, Stream *s, int n, const AveragingStore &st, int k0,
                       int count, int64_t *at);
-bool read_row_at(const Stream &s, float *row, int64_t at, int64_t *got);
+bool read_row_at(const Stream &s, int m, float *row, int64_t at, int64_t *got);
 int finish_batch_reads(const Block &b, const Stream *s, int n, const AveragingStore &st, int k0,
                        int count, const int64_t *at, const int64_t *got, int *who, bool *redo);
 
@@ -425,7 +428,7 @@ void averaging_walk(const Block &b, Stream *s, int n, float ***window, int nplan
         if (at_offsets) {
           bool whole = true;
           for (int m = 0; m < n; ++m)
-            whole = read_row_at(s[m], st.rows[m * st.batch + j], at[m * st.batch + j],
+            whole = read_row_at(s[m], m, st.rows[m * st.batch + j], at[m * st.batch + j],
                                 &got[m * st.batch + j]) &&
                     whole;
           if (!whole) continue;  // a row past the end of a file: below

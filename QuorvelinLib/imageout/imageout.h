@@ -96,8 +96,9 @@ void write_bmp_hdr(int Nlig, int Ncol, float max, float min, int bits_per_pixel,
  * the path of a colour-map text file, read after the image and the sidecar
  * are created: a map that cannot be opened ("Could not open the bitmap file
  * ") or read ("Could not read the bitmap file ") ends the process naming
- * it, leaving the image's 54-byte header and the whole sidecar. Palette index of a float v: v truncated toward zero, its low
- * 8 bits; NaN and values whose truncation is outside the int range give 0.
+ * it, leaving the image's 54-byte header and the whole sidecar. Palette
+ * index of a float v: v truncated toward zero, its low 8 bits; NaN and
+ * values whose truncation is outside the int range give 0.
  * Image rows are row_matrix rows, row 0 the top of the picture. */
 
 /* 8-bit BMP of the palette indices of image; image row 0 is the last file

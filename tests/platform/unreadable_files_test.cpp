@@ -6,7 +6,6 @@
 // must print the fatal banner naming the file, end with status 1 and leave
 // what it wrote before the read as a file that cannot be opened leaves it.
 // Beside them, files that only end early, which are no read error.
-#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -99,17 +98,6 @@ const char *put_name(Put p) {
   return p == Put::kNothing ? "nothing" : p == Put::kDirectory ? "a directory" : "a failing read";
 }
 
-// Whether a read of /proc/self/mem at offset 0 fails here, as the fixture
-// of a file whose read fails needs.
-bool failing_read_available() {
-  const int fd = open("/proc/self/mem", O_RDONLY);
-  if (fd < 0) return false;
-  char c;
-  const bool fails = pread(fd, &c, 1, 0) < 0 && errno == EIO;
-  close(fd);
-  return fails;
-}
-
 struct Outcome {
   int status;
   std::string path;    // where the reader's file was
@@ -147,7 +135,7 @@ Outcome run(const Reader &r, Put put) {
 }
 
 TEST(UnreadableFiles, EveryReaderRefusesAFileThatOpensButCannotBeReadNamingIt) {
-  const bool failing_read = failing_read_available();
+  const bool failing_read = qvl_test::failing_read_available();
   if (!failing_read) std::cout << "/proc/self/mem does not fail its reads here: only directories\n";
   for (const Reader &r : kReaders) {
     // What a file that cannot be opened leaves is the reference.

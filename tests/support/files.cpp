@@ -1,6 +1,9 @@
 #include "tests/support/files.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -32,6 +35,15 @@ void write_file(const std::string &path, const std::string &bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path);
   out.write(bytes.data(), (std::streamsize)bytes.size());
+}
+
+bool failing_read_available() {
+  const int fd = open("/proc/self/mem", O_RDONLY);
+  if (fd < 0) return false;
+  char c;
+  const bool fails = pread(fd, &c, 1, 0) < 0 && errno == EIO;
+  close(fd);
+  return fails;
 }
 
 }  // namespace qvl_test

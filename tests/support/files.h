@@ -24,6 +24,11 @@ class TempDir {
 };
 
 std::string read_file(const std::string &path);
+
+// Whether a read of /proc/self/mem at offset 0 fails here (page 0 of a
+// process is never mapped): a link to it is then a file that opens and whose
+// first read fails.
+bool failing_read_available();
 void write_file(const std::string &path, const std::string &bytes);
 
 template <typename T>
