@@ -114,13 +114,16 @@ int read_block_TCI_noavg(FILE **streams, float ***M, int nplane, int Nb, int NbB
                       nplane);
   require_scratch(_VF_in, g_made.vf, g_made.ncol, Ncol, "_VF_in");
   // Stream 0 reads into _VF_in, the others into rows of their own for the
-  // call (unused when the sub-window spans the file rows: the rows are read
-  // into the planes).
-  float **rows = nplane == 1 ? nullptr : matrix_float(nplane - 1, Ncol);
+  // call; when the sub-window spans the file rows, every row is read into its
+  // plane (block 0 skips the first rows of a stream that cannot seek through
+  // its plane's first row).
+  const bool whole = Off_col == 0 && Sub_Ncol == Ncol;
+  float **rows = whole || nplane == 1 ? nullptr : matrix_float(nplane - 1, Ncol);
   std::vector<Stream> streams_of(nplane);
   Stream *s = streams_of.data();
   for (int p = 0; p < nplane; ++p)
-    s[p] = {streams[p], p == 0 ? _VF_in : rows[p - 1], (int64_t)Ncol * 4, 0, p};
+    s[p] = {streams[p], whole ? M[p][0] + b.hC() : p == 0 ? _VF_in : rows[p - 1], (int64_t)Ncol * 4,
+            0, p};
   const int counted = NligBlock + b.hL();
   walk_planes<float, 1>(s, nplane, M, b, [&](int i) {
     if (NbBlock == 1) progress_polarimetric(i, counted);

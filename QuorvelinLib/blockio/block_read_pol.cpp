@@ -221,9 +221,7 @@ void copying_walk(const Block &b, Stream *skip, int n_skip, Stream *s, int n, fl
   if (b.Nb == 0) walk_start(b, skip, n_skip);
   Block plain = b;  // no window: no step back, no margins
   plain.NwinL = plain.NwinC = 1;
-  plain.Nb = 1;     // the skip is done
-  plain.NbBlock = 2;
-  plain.Off_lig = 0;
+  plain.Off_lig = 0;  // the skip is done
   const int64_t data = 2 * (int64_t)b.Sub_Ncol;
   padded_walk(
       plain, s, n,

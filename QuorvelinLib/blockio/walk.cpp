@@ -64,6 +64,12 @@ static size_t read_stream_row(const Stream &s, int k) {
 void walk_start(const Block &b, Stream *s, int n) {
   for (int k = 0; k < n; ++k) {
     s[k].zero_rows = 0;
+    s[k].above = &s[k].zero_rows;
+    for (int j = 0; j < k; ++j)
+      if (s[j].file == s[k].file) {
+        s[k].above = s[j].above;
+        break;
+      }
     if (qvl_is_directory(s[k].file))
       edit_error_format(kReadFailed, "(block stream %d) is a directory", s[k].id >= 0 ? s[k].id : k);
   }
@@ -79,14 +85,17 @@ void walk_start(const Block &b, Stream *s, int n) {
     const int64_t back = (int64_t)(b.NwinL - 1) * s[k].row_bytes;
     const int64_t pos = qvl_tell64(s[k].file);
     if (pos < 0) edit_error_format(kReadFailed, "cannot locate the stream of block %d", b.Nb);
-    int64_t target = pos - back;
+    // Where the FILE stands: an earlier stream of the set given the same
+    // FILE may have stepped it above the sub-window already.
+    int64_t target = pos - *s[k].above * s[k].row_bytes - back;
+    *s[k].above = 0;
     const int64_t first = (int64_t)b.Off_lig * s[k].row_bytes;
     if (target < first && s[k].row_bytes > 0) {
       // Earlier blocks were shorter than the window's half height: the rows
       // above the sub-window's first row (and before the file start) are
       // margin rows, zero as in block 0; the stream moves past them.
-      s[k].zero_rows = (first - target + s[k].row_bytes - 1) / s[k].row_bytes;
-      target += s[k].zero_rows * s[k].row_bytes;
+      *s[k].above = (first - target + s[k].row_bytes - 1) / s[k].row_bytes;
+      target += *s[k].above * s[k].row_bytes;
     }
     if (qvl_seek64(s[k].file, target, SEEK_SET) != 0)
       edit_error_format(kReadFailed, "cannot step the stream of block %d back", b.Nb);
@@ -97,12 +106,12 @@ void walk_read(const Block &b, Stream *s, int n, bool data, int out_row) {
   for (int k = 0; k < n; ++k) {
     Stream &st = s[k];
     const size_t bytes = (size_t)st.row_bytes;
-    if (st.zero_rows > 0 && !data) {
-      --st.zero_rows;
+    if (*st.above > 0) {  // a row above the sub-window
+      --*st.above;
       memset(st.row, 0, bytes);
       continue;
     }
-    const size_t got = st.zero_rows > 0 ? 0 : read_stream_row(st, k);
+    const size_t got = read_stream_row(st, k);
     if (got == bytes) continue;
     if (data)
       edit_error_format(
@@ -296,8 +305,8 @@ static int read_runs(const Block &b, Stream *s, int n, const AveragingStore &st,
     float *const *rows = st.rows + (int64_t)m * st.batch;
     const size_t bytes = (size_t)sm.row_bytes;
     for (int j = 0; j < count;) {
-      if (kind[j] == kRowZero || (kind[j] == kRowMargin && sm.zero_rows > 0)) {
-        if (kind[j] != kRowZero) --sm.zero_rows;  // a row above the sub-window
+      if (kind[j] == kRowZero || *sm.above > 0) {
+        if (kind[j] != kRowZero) --*sm.above;  // a row above the sub-window
         memset(rows[j], 0, bytes);
         ++j;
         continue;
@@ -362,8 +371,8 @@ void plan_batch_reads(const Block &b, Stream *s, int n, const AveragingStore &st
     for (int j = 0; j < count; ++j) {
       const RowKind kind = padded_row_kind(b, k0 + j);
       int64_t &a = at[m * st.batch + j];
-      if (kind == kRowZero || (kind == kRowMargin && sm.zero_rows > 0)) {
-        if (kind != kRowZero) --sm.zero_rows;  // a row above the sub-window
+      if (kind == kRowZero || *sm.above > 0) {
+        if (kind != kRowZero) --*sm.above;  // a row above the sub-window
         a = -1;
         continue;
       }

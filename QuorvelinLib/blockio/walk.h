@@ -85,12 +85,19 @@ struct Stream {
   int64_t row_bytes;
   int64_t zero_rows;  // rows above the sub-window still to deliver (set by walk_start)
   int id = -1;        // stream number in messages (-1: its place in the walk)
+  // The count of rows above the sub-window of this stream's FILE: its own
+  // zero_rows, or that of the first stream of the set given the same FILE
+  // (set by walk_start).
+  int64_t *above = nullptr;
 };
 
 // Start of a block: a stream whose file is a directory is refused (it opens
 // on POSIX, and no read of it succeeds); block 0 moves every stream Off_lig
 // rows on (a stream that cannot seek reads and drops them); a later block
-// steps every stream back NwinL-1 rows (64-bit offsets).
+// steps every stream back NwinL-1 rows (64-bit offsets). A step that goes
+// above the sub-window's first row leaves the FILE there, and the rows that
+// it stands above are counted in *above: each row then read from that FILE,
+// by any stream given it, is a zero row and uses one of them up.
 void walk_start(const Block &b, Stream *s, int n);
 
 // Next row of the set: every stream in index order into its scratch row.

@@ -18,6 +18,7 @@
 #include "QuorvelinLib/formats/convert.h"
 #include "QuorvelinLib/platform/platform.h"
 #include "QuorvelinLib/qvl_globals.h"
+#include "tests/blockio/avg_reference.h"
 #include "tests/blockio/row_walk.h"
 #include "tests/blockio/scratch.h"
 #include "tests/support/files.h"
@@ -29,9 +30,9 @@ using qvl_test_rows::BlockRows;
 using qvl_test_rows::Geometry;
 using qvl_test_rows::RowWalk;
 
-enum Reader { kTci, kS2, kS2Elt, kSpp, kSppElt };
-const char *kReaderName[] = {"TCI_noavg", "S2_noavg", "S2_TCIelt_noavg", "SPP_noavg",
-                             "SPP_TCIelt_noavg"};
+enum Reader { kTci, kS2, kS2Elt, kSpp, kSppElt, kTciAvg, kS2Avg };
+const char *kReaderName[] = {"TCI_noavg",        "S2_noavg", "S2_TCIelt_noavg", "SPP_noavg",
+                             "SPP_TCIelt_noavg", "TCI_avg",  "S2_avg"};
 
 struct ReaderCase {
   Reader reader;
@@ -44,9 +45,13 @@ const ReaderCase kReaders[] = {
     {kTci, "", 0, 2},       {kTci, "", 0, 3},      {kS2, "S2", 4, 4},
     {kS2, "T3", 9, 4},      {kS2Elt, "T3", 4, 4},
     {kSpp, "SPPpp1", 2, 2},   {kSpp, "C2", 4, 2},      {kSppElt, "C2", 1, 2},
+    // The averaged plane reader walks the same rows: its means are those of
+    // the padded planes of the same rows.
+    {kTciAvg, "", 0, 2},      {kTciAvg, "", 0, 3},
 };
 
-bool complex_streams(Reader r) { return r != kTci; }
+bool complex_streams(Reader r) { return r != kTci && r != kTciAvg; }
+bool plane_reader(Reader r) { return r == kTci || r == kTciAvg; }
 
 // Distinct values for file f, row y, float e of the row.
 float file_value(int f, int64_t y, int e) { return (float)(f * 100000 + y * 100 + e) + 0.25f; }
@@ -68,7 +73,7 @@ struct SetCase {
 
 // Output planes and their width in floats for a reader case.
 int out_planes(const ReaderCase &rc) {
-  if (rc.reader == kTci) return rc.streams;
+  if (plane_reader(rc.reader)) return rc.streams;
   if (rc.reader == kS2Elt || rc.reader == kSppElt) return 1;
   return rc.arg;
 }
@@ -95,7 +100,7 @@ std::vector<std::vector<std::vector<float>>> expected_planes(const ReaderCase &r
     want.emplace_back();
     for (int r = 0; r < frows - 1; ++r) want.back().emplace_back(plane[r], plane[r] + width);
   };
-  if (rc.reader == kTci || copied(rc)) {
+  if (plane_reader(rc.reader) || copied(rc)) {
     for (int k = 0; k < n; ++k) take(ch[k], lanes * fcols);
   } else {
     float ***out = matrix3d_float(9, frows, fcols);
@@ -123,6 +128,11 @@ void call_reader(const ReaderCase &rc, FILE **f, float ***M, const Geometry &g, 
       read_block_TCI_noavg(f, M, rc.streams, b, nb, R, g.sub_ncol, g.nwinl, g.nwinc, g.off_lig,
                            g.off_col, g.ncol);
       break;
+    case kTciAvg:
+      read_block_TCI_avg(f, M, rc.streams, b, nb, R, g.sub_ncol, g.nwinl, g.nwinc, g.off_lig,
+                         g.off_col, g.ncol);
+      break;
+    case kS2Avg: break;  // run in the driver only
     case kS2: walk(read_block_S2_noavg, M, rc.key); break;
     case kS2Elt: walk(read_block_S2_TCIelt_noavg, M[0], rc.key); break;
     case kSpp: walk(read_block_SPP_noavg, M, rc.key); break;
@@ -137,6 +147,8 @@ const std::vector<Geometry> kGeometries = {
     {{4, 4, 2}, 5, 3, 2, 0, 6, 6},  // whole rows read in place, a row offset
     {{9, 1}, 7, 1, 0, 0, 6, 6},     // a last block shorter than hL
     {{2, 1, 5}, 5, 1, 3, 2, 3, 6},  // blocks shorter than hL after the first
+    {{0, 1, 2}, 3, 1, 0, 0, 6, 6},  // a first block of no rows
+    {{1, 0, 0}, 7, 3, 0, 1, 4, 6},  // blocks of no rows after a short one
 };
 
 std::string describe(const Geometry &g) {
@@ -176,7 +188,8 @@ void check_set(const ReaderCase &rc, const SetCase &sc, const Geometry &g) {
   const float sentinel = -77.0f;
   for (int b = 0; b < nb; ++b) {
     const int R = g.plan[b], rows = R + g.nwinl;
-    const int width = (copied(rc) || rc.reader == kTci ? lanes : 1) * (g.sub_ncol + g.nwinc);
+    const bool averaged = rc.reader == kTciAvg;
+    const int width = averaged ? g.sub_ncol : (copied(rc) || rc.reader == kTci ? lanes : 1) * (g.sub_ncol + g.nwinc);
     float ***M = matrix3d_float(planes, rows, width);
     for (int p = 0; p < planes; ++p)
       for (int r = 0; r < rows; ++r)
@@ -185,13 +198,30 @@ void check_set(const ReaderCase &rc, const SetCase &sc, const Geometry &g) {
     ASSERT_FALSE(want.failed) << what;
     testing::internal::CaptureStdout();
     call_reader(rc, streams.data(), M, g, b);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), want.console) << what << " block " << b;
-    const auto planes_want = expected_planes(rc, g, want, R);
+    std::string console = want.console;
+    if (averaged) {  // progress over the output rows
+      console.clear();
+      for (int i = 0; i < R && nb == 1; ++i) console += qvl_test_rows::progress_line(i, R);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), console) << what << " block " << b;
+    auto planes_want = expected_planes(rc, g, want, R);
+    if (averaged)  // row i: the box mean of padded rows i .. i+NwinL-1
+      for (auto &plane : planes_want) {
+        qvl_test_avg::Frame frame(1, R + g.nwinl, g.sub_ncol + g.nwinc);
+        for (int r = 0; r < R + g.nwinl - 1; ++r)
+          for (int c = 0; c < g.sub_ncol + g.nwinc; ++c) frame.at(0, r, c) = plane[r][c];
+        std::vector<std::vector<float>> means;
+        for (int i = 0; i < R; ++i)
+          means.push_back(qvl_test_avg::box_mean(frame, 0, i, g.nwinl, g.nwinc, g.sub_ncol));
+        means.resize(rows - 1);
+        plane = means;
+      }
     int bad = 0;
     for (int p = 0; p < planes; ++p)
       for (int r = 0; r < rows; ++r)
         for (int e = 0; e < width; ++e) {
-          const float w = r < rows - 1 ? planes_want[p][r][e] : sentinel;
+          const bool written = averaged ? r < R : r < rows - 1;
+          const float w = written ? planes_want[p][r][e] : sentinel;
           if (M[p][r][e] != w && bad++ < 3)
             ADD_FAILURE() << what << " block " << b << " plane " << p << " row " << r
                           << " element " << e << ": " << M[p][r][e] << " instead of " << w;
@@ -286,6 +316,10 @@ TEST(RowOrder, TheFirstMissingRowInRowOrderEndsTheRun) {
       {{kS2, "S2", 4, 4}, {{7}, 3, 1, 0, 0, 4, 4}, {0, 1, 2, 3}, {9, 4, 9, 6}},
       {{kSpp, "C2", 4, 2}, {{5}, 1, 1, 0, 0, 4, 4}, {0, 0}, {7}},
       {{kSppElt, "C2", 2, 2}, {{3, 3}, 3, 1, 0, 0, 4, 4}, {0, 1}, {9, 4}},
+      // The copying branch of the averaged reader: no window, no progress,
+      // the block that fails named.
+      {{kS2Avg, "S2", 4, 4}, {{8}, 1, 1, 0, 0, 2, 2}, {0, 1, 2, 3}, {9, 9, 9, 1}},
+      {{kS2Avg, "S2", 4, 4}, {{3, 3}, 1, 1, 1, 0, 2, 2}, {0, 1, 2, 3}, {9, 5, 9, 9}},
   };
   qvl_test::TempDir dir;
   int n = 0;
@@ -307,7 +341,7 @@ TEST(RowOrder, TheFirstMissingRowInRowOrderEndsTheRun) {
     BlockRows last;
     for (size_t b = 0; b < g.plan.size() && !last.failed; ++b) {
       last = ref.block((int)b);
-      console += last.console;
+      if (run.rc.reader != kS2Avg) console += last.console;
     }
     ASSERT_TRUE(last.failed) << n;
     int failed_block = 0;
@@ -338,8 +372,10 @@ TEST(RowOrder, TheFirstMissingRowInRowOrderEndsTheRun) {
     } else {
       std::string list;
       for (const auto &s : stream_args) list.append(list.empty() ? "" : ",").append(s);
-      const char *reader = run.rc.reader == kS2 ? "S2_noavg" : run.rc.reader == kSpp ? "SPP_noavg"
-                                                                                     : "SPP_elt";
+      const char *reader = run.rc.reader == kS2      ? "S2_noavg"
+                           : run.rc.reader == kS2Avg ? "S2_avg"
+                           : run.rc.reader == kSpp   ? "SPP_noavg"
+                                                     : "SPP_elt";
       argv.insert(argv.end(), {reader, run.rc.key, num(run.rc.arg), list, num(g.ncol), plan,
                                num(g.sub_ncol), num(g.nwinl), num(g.nwinc), num(g.off_lig),
                                num(g.off_col), num(g.ncol), "16", num(g.nwinl), num(g.nwinc)});

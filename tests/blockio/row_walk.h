@@ -60,18 +60,21 @@ class RowWalk {
     const int inside = last ? 0 : after < hL ? after : hL;  // bottom rows in the sub-window
     BlockRows out;
     out.row.assign(n, {});
-    zero_rows_.assign(n, 0);
+    above_.assign(files_.size(), 0);
     // Start: block 0 moves every stream Off_lig rows on; a later block steps
-    // each back NwinL-1 rows, no higher than Off_lig (rows above it are
-    // zero rows still to deliver).
+    // each back NwinL-1 rows. A file stepped above Off_lig stays there, and
+    // the rows it stands above are zero rows for whichever stream reads it
+    // next.
     for (int k = 0; k < n; ++k) {
-      int64_t &p = pos_[stream_file_[k]];
+      const int f = stream_file_[k];
+      int64_t &p = pos_[f];
       if (b == 0) {
         p += g_.off_lig;
       } else if (g_.nwinl > 1) {
-        p -= g_.nwinl - 1;
+        p -= above_[f] + g_.nwinl - 1;
+        above_[f] = 0;
         if (p < g_.off_lig) {
-          zero_rows_[k] = g_.off_lig - p;
+          above_[f] = g_.off_lig - p;
           p = g_.off_lig;
         }
       }
@@ -84,13 +87,13 @@ class RowWalk {
     auto read = [&](bool data, int out_row) {
       for (int k = 0; k < n; ++k) {
         const int f = stream_file_[k];
-        if (zero_rows_[k] > 0 && !data) {
-          --zero_rows_[k];
+        if (above_[f] > 0) {  // above the sub-window
+          --above_[f];
           out.row[k].push_back(zero);
           continue;
         }
         const int64_t y = pos_[f], held = (int64_t)files_[f].size() / floats_;
-        if (zero_rows_[k] == 0 && y < held) {
+        if (y < held) {
           out.row[k].emplace_back(files_[f].begin() + y * floats_,
                                   files_[f].begin() + (y + 1) * floats_);
         } else if (data) {
@@ -131,8 +134,8 @@ class RowWalk {
   std::vector<std::vector<float>> files_;
   int floats_;
   std::vector<int> stream_file_;
-  std::vector<int64_t> pos_;        // rows, per file
-  std::vector<int64_t> zero_rows_;  // per stream
+  std::vector<int64_t> pos_;    // rows, per file
+  std::vector<int64_t> above_;  // rows above Off_lig still to deliver, per file
 };
 
 }  // namespace qvl_test_rows
