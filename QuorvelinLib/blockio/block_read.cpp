@@ -20,7 +20,8 @@ namespace {
 // into plane k), row by row, the streams in index order for each row; lanes
 // is 2 for complex samples (each count of samples becomes twice the
 // elements), 1 otherwise. s[k].row is stream k's scratch row of Ncol
-// samples; show(i) runs at the start of body row i. The geometry and the
+// samples (the streams may share one: each row is placed as soon as it is
+// read); show(i) runs at the start of body row i. The geometry and the
 // scratch rows are checked by the caller.
 template <class T, int lanes, class Show>
 void walk_planes(Stream *s, int n, T **const *M, const Block &b, Show show) {
@@ -43,15 +44,11 @@ void walk_planes(Stream *s, int n, T **const *M, const Block &b, Show show) {
     return;
   }
   padded_walk(
-      b, s, n,
-      [&](int out_row) {
-        for (int k = 0; k < n; ++k) {
-          T *row = M[k][out_row];
-          zero_margins(row, left, data, width);
-          memcpy(row + left, (const T *)s[k].row + first, (size_t)data * sizeof(T));
-        }
-      },
-      show);
+      b, s, n, [](int) {}, [](int) {}, show, false, [&](int k, int out_row) {
+        T *row = M[k][out_row];
+        zero_margins(row, left, data, width);
+        memcpy(row + left, (const T *)s[k].row + first, (size_t)data * sizeof(T));
+      });
 }
 
 // One block of a single-band stream, with the progress of the single-band
@@ -113,22 +110,19 @@ int read_block_TCI_noavg(FILE **streams, float ***M, int nplane, int Nb, int NbB
     edit_error_format("Plane count must be at least 1 : ", "read_block_TCI_noavg with %d planes",
                       nplane);
   require_scratch(_VF_in, g_made.vf, g_made.ncol, Ncol, "_VF_in");
-  // Stream 0 reads into _VF_in, the others into rows of their own for the
-  // call; when the sub-window spans the file rows, every row is read into its
-  // plane (block 0 skips the first rows of a stream that cannot seek through
-  // its plane's first row).
+  // Every file row passes through _VF_in, and is placed in its plane before
+  // the next stream is read; when the sub-window spans the file rows, every
+  // row is read into its plane (block 0 skips the first rows of a stream
+  // that cannot seek through its plane's first row).
   const bool whole = Off_col == 0 && Sub_Ncol == Ncol;
-  float **rows = whole || nplane == 1 ? nullptr : matrix_float(nplane - 1, Ncol);
   std::vector<Stream> streams_of(nplane);
   Stream *s = streams_of.data();
   for (int p = 0; p < nplane; ++p)
-    s[p] = {streams[p], whole ? M[p][0] + b.hC() : p == 0 ? _VF_in : rows[p - 1], (int64_t)Ncol * 4,
-            0, p};
+    s[p] = {streams[p], whole ? M[p][0] + b.hC() : _VF_in, (int64_t)Ncol * 4, 0, p};
   const int counted = NligBlock + b.hL();
   walk_planes<float, 1>(s, nplane, M, b, [&](int i) {
     if (NbBlock == 1) progress_polarimetric(i, counted);
   });
-  if (rows) free_matrix_float(rows, nplane - 1);
   return 1;
 }
 

@@ -245,10 +245,9 @@ int write_block_matrix3d_cmplx(FILE **streams, int nplane, float ***M, int NligB
  * set is read row by row, the streams in index order for each row, so a
  * FILE given for several planes gives them its rows in turn, and the first
  * missing (row, stream) in that order ends the process after the progress
- * of the rows before it. Each file row passes through _VF_in (stream 0) or
- * a row of the call's own, or is read straight into its plane when Off_col
- * is 0 and Sub_Ncol is Ncol (then many rows a call when no FILE is given
- * twice). Progress over the NligBlock+hL body rows. Refuses what
+ * of the rows before it. Each file row passes through _VF_in, or is read
+ * straight into its plane when Off_col is 0 and Sub_Ncol is Ncol (then many
+ * rows a call when no FILE is given twice). Progress over the NligBlock+hL body rows. Refuses what
  * read_block_matrix_float refuses and nplane < 1. */
 int read_block_TCI_noavg(FILE **streams, float ***M, int nplane, int Nb, int NbBlock,
                          int NligBlock, int Sub_Ncol, int NwinL, int NwinC, int Off_lig,

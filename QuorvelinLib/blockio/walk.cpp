@@ -102,29 +102,31 @@ void walk_start(const Block &b, Stream *s, int n) {
   }
 }
 
-void walk_read(const Block &b, Stream *s, int n, bool data, int out_row) {
-  for (int k = 0; k < n; ++k) {
-    Stream &st = s[k];
-    const size_t bytes = (size_t)st.row_bytes;
-    if (*st.above > 0) {  // a row above the sub-window
-      --*st.above;
-      memset(st.row, 0, bytes);
-      continue;
-    }
-    const size_t got = read_stream_row(st, k);
-    if (got == bytes) continue;
-    if (data)
-      edit_error_format(
-          kFileTooShort,
-          "(block stream %d) block %d needs a row that the file does not hold, output row %d",
-          st.id >= 0 ? st.id : k, b.Nb, out_row);
-    // A margin row past the end of the file: its missing samples are zero
-    // and the stream moves on by a whole row all the same.
-    const size_t kept = got - got % 4;
-    memset((char *)st.row + kept, 0, bytes - kept);
-    if (qvl_seek64(st.file, (int64_t)(bytes - got), SEEK_CUR) != 0)
-      edit_error_format(kReadFailed, "cannot move the stream of block %d past its end", b.Nb);
+void walk_read_stream(const Block &b, Stream *s, int k, bool data, int out_row) {
+  Stream &st = s[k];
+  const size_t bytes = (size_t)st.row_bytes;
+  if (*st.above > 0) {  // a row above the sub-window
+    --*st.above;
+    memset(st.row, 0, bytes);
+    return;
   }
+  const size_t got = read_stream_row(st, k);
+  if (got == bytes) return;
+  if (data)
+    edit_error_format(
+        kFileTooShort,
+        "(block stream %d) block %d needs a row that the file does not hold, output row %d",
+        st.id >= 0 ? st.id : k, b.Nb, out_row);
+  // A margin row past the end of the file: its missing samples are zero and
+  // the stream moves on by a whole row all the same.
+  const size_t kept = got - got % 4;
+  memset((char *)st.row + kept, 0, bytes - kept);
+  if (qvl_seek64(st.file, (int64_t)(bytes - got), SEEK_CUR) != 0)
+    edit_error_format(kReadFailed, "cannot move the stream of block %d past its end", b.Nb);
+}
+
+void walk_read(const Block &b, Stream *s, int n, bool data, int out_row) {
+  for (int k = 0; k < n; ++k) walk_read_stream(b, s, k, data, out_row);
 }
 
 int read_run(Stream &s, void *const *rows, int count, const char *file, int k) {

@@ -30,6 +30,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "QuorvelinLib/core/core.h"
 #include "QuorvelinLib/platform/platform.h"
@@ -100,9 +101,12 @@ struct Stream {
 // by any stream given it, is a zero row and uses one of them up.
 void walk_start(const Block &b, Stream *s, int n);
 
+// Next row of stream k of the set s into its scratch row. data: the block
+// needs this row (missing: fatal, row counts from 0 at the block's first
+// output row); otherwise missing samples read as zeros.
+void walk_read_stream(const Block &b, Stream *s, int k, bool data, int out_row);
+
 // Next row of the set: every stream in index order into its scratch row.
-// data: the block needs this row (missing: fatal, row counts from 0 at the
-// block's first output row); otherwise missing samples read as zeros.
 void walk_read(const Block &b, Stream *s, int n, bool data, int out_row);
 
 // A zero row of the set: every scratch row set to 0, nothing read.
@@ -144,6 +148,11 @@ bool shares_file(const Stream *s, int n);
 // margin row that the file does not hold, so that the next block steps back
 // to the right place.
 //
+// each(k, out_row), when given, runs as soon as stream k's row of the set is
+// in its scratch row, before the next stream is read: streams may then share
+// one scratch row, each row placed from it in turn (a walk in place takes
+// none).
+//
 // A walk in place (in_place, with aim pointing every s[k].row at its output
 // row) over streams of files of their own reads the block's data rows
 // kRunRows at a time, stream after stream, straight into their output rows:
@@ -151,17 +160,30 @@ bool shares_file(const Stream *s, int n);
 // by row, the streams in index order for each row (the progress of each row
 // comes before the failure of the first row, in that order, that a file does
 // not hold). Streams that share a FILE are read row by row.
-template <class Aim, class Place, class Progress>
+struct EachStream {
+  void operator()(int, int) const {}
+};
+
+template <class Aim, class Place, class Progress, class Each = EachStream>
 void padded_walk(const Block &b, Stream *s, int n, Aim aim, Place place, Progress progress,
-                 bool in_place = false) {
+                 bool in_place = false, Each each = Each()) {
   const int hL = b.hL(), inside = margin_rows_inside(b);
+  enum { kZero, kRead, kData, kBelow };
+  // One row of the set, stream after stream.
+  auto set_row = [&](int how, int out_row) {
+    for (int k = 0; k < n; ++k) {
+      if (how == kZero)
+        memset(s[k].row, 0, (size_t)s[k].row_bytes);
+      else
+        walk_read_stream(b, s, k, how == kData, out_row);
+      if (how == kBelow) memset(s[k].row, 0, (size_t)s[k].row_bytes);  // below the sub-window
+      each(k, out_row);
+    }
+  };
   walk_start(b, s, n);
   for (int r = 0; r < hL; ++r) {
     aim(r);
-    if (b.Nb == 0)
-      walk_zero(s, n);
-    else
-      walk_read(b, s, n, false, r);
+    set_row(b.Nb == 0 ? kZero : kRead, r);
     place(r);
   }
   bool runs = in_place && n <= QVL_MAX_STREAMS && !shares_file(s, n);
@@ -190,14 +212,8 @@ void padded_walk(const Block &b, Stream *s, int n, Aim aim, Place place, Progres
     }
     progress(i);
     aim(hL + i);
-    if (i < b.NligBlock) {
-      walk_read(b, s, n, true, hL + i);
-    } else if (!b.last()) {
-      walk_read(b, s, n, false, hL + i);
-      if (i - b.NligBlock >= inside) walk_zero(s, n);  // below the sub-window
-    } else {
-      walk_zero(s, n);
-    }
+    set_row(i < b.NligBlock ? kData : b.last() ? kZero : i - b.NligBlock < inside ? kRead : kBelow,
+            hL + i);
     place(hL + i);
     ++i;
   }
