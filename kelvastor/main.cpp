@@ -23,7 +23,7 @@ const char *const kNotRead = "Could not read input file : ";
 FILE *open_input(const char *path) {
   FILE *f = fopen(path, "rb");
   if (f == NULL) edit_error("Could not open input file : ", path);
-  if (qvl_is_directory(f)) edit_error(kNotRead, path);
+  check_readable(f, kNotRead, path);
   return f;
 }
 
@@ -31,7 +31,7 @@ FILE *open_input(const char *path) {
 // or a file that ends before the row, ends the run.
 void read_row(FILE *f, float *row, int ncol, const char *path) {
   if (fread(row, sizeof(float), 2 * (size_t)ncol, f) == 2 * (size_t)ncol) return;
-  if (ferror(f)) edit_error(kNotRead, path);
+  check_readable(f, kNotRead, path);
   edit_error("Input file ends before the rows to read : ", path);
 }
 

@@ -31,7 +31,10 @@ void walk_planes(Stream *s, int n, T **const *M, const Block &b, Show show) {
   const int64_t width = ((int64_t)b.Sub_Ncol + b.NwinC) * lanes;
   if (b.Off_col == 0 && b.Sub_Ncol == b.Ncol) {
     // The sub-window spans the file row: each row is read straight into the
-    // data elements of its output row, and only the margins are set.
+    // data elements of its output row, and only the margins are set (block 0
+    // skips the first rows of a stream that cannot seek through its plane's
+    // first row).
+    for (int k = 0; k < n; ++k) s[k].row = M[k][0] + left;
     padded_walk(
         b, s, n,
         [&](int out_row) {
@@ -110,15 +113,11 @@ int read_block_TCI_noavg(FILE **streams, float ***M, int nplane, int Nb, int NbB
     edit_error_format("Plane count must be at least 1 : ", "read_block_TCI_noavg with %d planes",
                       nplane);
   require_scratch(_VF_in, g_made.vf, g_made.ncol, Ncol, "_VF_in");
-  // Every file row passes through _VF_in, and is placed in its plane before
-  // the next stream is read; when the sub-window spans the file rows, every
-  // row is read into its plane (block 0 skips the first rows of a stream
-  // that cannot seek through its plane's first row).
-  const bool whole = Off_col == 0 && Sub_Ncol == Ncol;
+  // Every file row passes through _VF_in, placed in its plane before the
+  // next stream is read (or straight into its plane: walk_planes).
   std::vector<Stream> streams_of(nplane);
   Stream *s = streams_of.data();
-  for (int p = 0; p < nplane; ++p)
-    s[p] = {streams[p], whole ? M[p][0] + b.hC() : _VF_in, (int64_t)Ncol * 4, 0, p};
+  for (int p = 0; p < nplane; ++p) s[p] = {streams[p], _VF_in, (int64_t)Ncol * 4, 0, p};
   const int counted = NligBlock + b.hL();
   walk_planes<float, 1>(s, nplane, M, b, [&](int i) {
     if (NbBlock == 1) progress_polarimetric(i, counted);

@@ -118,10 +118,10 @@ int write_matrix3d_cmplx(int nplane, char **file_names, float ***M, int Nlig, in
  * process. A stream that cannot be read ends the process naming the
  * stream's number in its set ("Could not read input file : (block stream
  * k)"): a directory at the start of each block, before any progress, a
- * failed read where it fails. Each file row is read whole into _VI_in (int), _VF_in (float) or
- * _VC_in (complex), or straight into its output row when Off_col is 0 and
- * Sub_Ncol is Ncol. When NbBlock <= 2, PrintfLine(i, NligBlock+hL) runs at
- * the start of every body row i.
+ * failed read where it fails. Each file row is read whole into _VI_in
+ * (int), _VF_in (float) or _VC_in (complex), or straight into its output
+ * row when Off_col is 0 and Sub_Ncol is Ncol. When NbBlock <= 2,
+ * PrintfLine(i, NligBlock+hL) runs at the start of every body row i.
  * Refuses: Nb outside 0 .. NbBlock-1, NligBlock < 0, even or non-positive
  * windows, Off_lig < 0, a column window outside 0 .. Ncol, a scratch row
  * that is missing or narrower than Ncol samples. */
@@ -247,8 +247,8 @@ int write_block_matrix3d_cmplx(FILE **streams, int nplane, float ***M, int NligB
  * missing (row, stream) in that order ends the process after the progress
  * of the rows before it. Each file row passes through _VF_in, or is read
  * straight into its plane when Off_col is 0 and Sub_Ncol is Ncol (then many
- * rows a call when no FILE is given twice). Progress over the NligBlock+hL body rows. Refuses what
- * read_block_matrix_float refuses and nplane < 1. */
+ * rows a call when no FILE is given twice). Progress over the NligBlock+hL
+ * body rows. Refuses what read_block_matrix_float refuses and nplane < 1. */
 int read_block_TCI_noavg(FILE **streams, float ***M, int nplane, int Nb, int NbBlock,
                          int NligBlock, int Sub_Ncol, int NwinL, int NwinC, int Off_lig,
                          int Off_col, int Ncol);

@@ -49,8 +49,17 @@ void require_scratch(const void *row, const void *made, int64_t made_items, int6
         (long long)made_items, (long long)items);
 }
 
+int stream_number(const Stream &s, int k) { return s.id >= 0 ? s.id : k; }
+
 void stream_read_failed(const Stream &s, int k) {
-  edit_error_format(kReadFailed, "(block stream %d)", s.id >= 0 ? s.id : k);
+  edit_error_format(kReadFailed, "(block stream %d)", stream_number(s, k));
+}
+
+void stream_too_short(int stream, int Nb, int out_row) {
+  edit_error_format(
+      kFileTooShort,
+      "(block stream %d) block %d needs a row that the file does not hold, output row %d", stream,
+      Nb, out_row);
 }
 
 // Reads up to bytes bytes of stream k into its scratch row; returns how many
@@ -71,7 +80,7 @@ void walk_start(const Block &b, Stream *s, int n) {
         break;
       }
     if (qvl_is_directory(s[k].file))
-      edit_error_format(kReadFailed, "(block stream %d) is a directory", s[k].id >= 0 ? s[k].id : k);
+      edit_error_format(kReadFailed, "(block stream %d) is a directory", stream_number(s[k], k));
   }
   if (b.Nb == 0) {
     if (b.Off_lig == 0) return;
@@ -112,21 +121,13 @@ void walk_read_stream(const Block &b, Stream *s, int k, bool data, int out_row) 
   }
   const size_t got = read_stream_row(st, k);
   if (got == bytes) return;
-  if (data)
-    edit_error_format(
-        kFileTooShort,
-        "(block stream %d) block %d needs a row that the file does not hold, output row %d",
-        st.id >= 0 ? st.id : k, b.Nb, out_row);
+  if (data) stream_too_short(stream_number(st, k), b.Nb, out_row);
   // A margin row past the end of the file: its missing samples are zero and
   // the stream moves on by a whole row all the same.
   const size_t kept = got - got % 4;
   memset((char *)st.row + kept, 0, bytes - kept);
   if (qvl_seek64(st.file, (int64_t)(bytes - got), SEEK_CUR) != 0)
     edit_error_format(kReadFailed, "cannot move the stream of block %d past its end", b.Nb);
-}
-
-void walk_read(const Block &b, Stream *s, int n, bool data, int out_row) {
-  for (int k = 0; k < n; ++k) walk_read_stream(b, s, k, data, out_row);
 }
 
 int read_run(Stream &s, void *const *rows, int count, const char *file, int k) {
@@ -137,10 +138,6 @@ int read_run(Stream &s, void *const *rows, int count, const char *file, int k) {
     stream_read_failed(s, k);
   }
   return (int)(got / s.row_bytes);
-}
-
-void walk_zero(Stream *s, int n) {
-  for (int k = 0; k < n; ++k) memset(s[k].row, 0, (size_t)s[k].row_bytes);
 }
 
 void progress_polarimetric(int i, int N) { PrintfRowProgress(i, N, 0, 1); }
@@ -332,7 +329,7 @@ static int read_runs(const Block &b, Stream *s, int n, const AveragingStore &st,
         if (lacking < end) {
           if (lacking < missing) {
             missing = lacking;
-            *who = sm.id >= 0 ? sm.id : m;
+            *who = stream_number(sm, m);
           }
           break;  // the run ends there
         }
@@ -408,7 +405,7 @@ int finish_batch_reads(const Block &b, const Stream *s, int n, const AveragingSt
       const int64_t bytes = s[m].row_bytes, g = got[m * st.batch + j];
       if (at[m * st.batch + j] < 0 || g == bytes) continue;
       if (padded_row_kind(b, k0 + j) == kRowData) {
-        *who = s[m].id >= 0 ? s[m].id : m;
+        *who = stream_number(s[m], m);
         return j;
       }
       // A margin row past the end of the file: its missing samples are zero.

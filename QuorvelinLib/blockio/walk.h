@@ -106,18 +106,20 @@ void walk_start(const Block &b, Stream *s, int n);
 // output row); otherwise missing samples read as zeros.
 void walk_read_stream(const Block &b, Stream *s, int k, bool data, int out_row);
 
-// Next row of the set: every stream in index order into its scratch row.
-void walk_read(const Block &b, Stream *s, int n, bool data, int out_row);
-
-// A zero row of the set: every scratch row set to 0, nothing read.
-void walk_zero(Stream *s, int n);
-
 // Data rows of a block read at once by a walk in place.
 constexpr int kRunRows = 32;
 
+// The number that names stream k of a set in messages: its id, or k.
+int stream_number(const Stream &s, int k);
+
 // A read of stream k of a set that failed (not the end of its file): ends
-// the process with kReadFailed, naming the stream by its id (or k).
+// the process with kReadFailed, naming the stream.
 [[noreturn]] void stream_read_failed(const Stream &s, int k);
+
+// A data row that the file of stream number `stream` does not hold: ends the
+// process with kFileTooShort, naming the stream, the block and the output
+// row.
+[[noreturn]] void stream_too_short(int stream, int Nb, int out_row);
 
 // Reads up to count rows of stream k of a set straight into rows[0 ..
 // count-1]; returns how many whole rows the file held. A read error ends the
@@ -187,7 +189,7 @@ void padded_walk(const Block &b, Stream *s, int n, Aim aim, Place place, Progres
     place(r);
   }
   bool runs = in_place && n <= QVL_MAX_STREAMS && !shares_file(s, n);
-  for (int k = 0; k < n && runs; ++k) runs = s[k].zero_rows == 0;
+  for (int k = 0; k < n && runs; ++k) runs = *s[k].above == 0;
   for (int i = 0; i < b.NligBlock + hL;) {
     if (runs && i < b.NligBlock) {
       const int count = b.NligBlock - i < kRunRows ? b.NligBlock - i : kRunRows;
@@ -201,11 +203,7 @@ void padded_walk(const Block &b, Stream *s, int n, Aim aim, Place place, Progres
       for (int j = 0; j < count; ++j, ++i) {
         progress(i);
         for (int k = 0; k < n; ++k)
-          if (j >= whole[k])
-            edit_error_format(
-                kFileTooShort,
-                "(block stream %d) block %d needs a row that the file does not hold, output row %d",
-                s[k].id >= 0 ? s[k].id : k, b.Nb, hL + i);
+          if (j >= whole[k]) stream_too_short(stream_number(s[k], k), b.Nb, hL + i);
         place(hL + i);
       }
       continue;
@@ -462,10 +460,7 @@ void averaging_walk(const Block &b, Stream *s, int n, float ***window, int nplan
     }
     if (held < count) {
       averaging_progress(b, i0, k0 + held - (L - 1) + 1);
-      edit_error_format(
-          kFileTooShort,
-          "(block stream %d) block %d needs a row that the file does not hold, output row %d", who,
-          b.Nb, k0 + held);
+      stream_too_short(who, b.Nb, k0 + held);
     }
     averaging_progress(b, i0, i1);
     if (at_offsets)

@@ -10,7 +10,6 @@
 #include "QuorvelinLib/blockio/blockio.h"
 #include "QuorvelinLib/blockio/walk.h"
 #include "QuorvelinLib/core/core.h"
-#include "QuorvelinLib/platform/platform.h"
 
 using namespace qvl_blockio;
 
@@ -21,12 +20,9 @@ int read_whole(const char *file_name, T **M, int Nlig, int Ncol, int NwinL, int 
   check_window("read_matrix", NwinL, NwinC);
   FILE *f = fopen(file_name, "rb");
   if (f == NULL) edit_error(kOpenFailed, file_name);
-  // A directory opens on POSIX but cannot be read: refused before any row
-  // is touched, as a read that fails is below.
-  if (qvl_is_directory(f)) {
-    fclose(f);
-    edit_error(kReadFailed, file_name);
-  }
+  // A directory is refused before any row is touched, as a read that fails
+  // is below.
+  check_readable(f, kReadFailed, file_name);
   const int hL = (NwinL - 1) / 2, hC = (NwinC - 1) / 2;
   // Padded frame: file sample (r, c) lands at row r + hL, element c + hC.
   const int64_t width = ((int64_t)Ncol + NwinC) * lanes;

@@ -9,6 +9,7 @@
 #define QVL_CORE_H
 
 #include <stdarg.h>
+#include <stdio.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -52,6 +53,14 @@ void edit_error_vformat(const char *message, const char *detail_format, va_list 
 __attribute__((noreturn, format(printf, 2, 3)))
 #endif
 void edit_error_format(const char *message, const char *detail_format, ...);
+
+/* Ends the process through edit_error(message, path) when stream, a file
+ * opened for reading, cannot be read: its file is a directory (fopen opens
+ * one on POSIX, and every read of it fails) or a read of it has failed
+ * (ferror). A reader calls it once the file is open, and after its reads
+ * where it does not test each read itself; a file that only ends early
+ * passes. */
+void check_readable(FILE *stream, const char *message, const char *path);
 
 /* Turns every foreign separator of path into the platform's, in place. */
 void check_file(char *path);

@@ -8,7 +8,6 @@
 #include "QuorvelinLib/core/core.h"
 #include "QuorvelinLib/core/dataset_text.h"
 #include "QuorvelinLib/formats/vocabulary.h"
-#include "QuorvelinLib/platform/platform.h"
 #include "QuorvelinLib/qvl_globals.h"
 
 namespace {
@@ -124,10 +123,7 @@ extern "C" void read_config(const char *directory, int *nlig, int *ncol, char *p
   // refused; one that only ends early leaves the outputs its reads do not
   // reach as they were.
   const char *const not_read = "Could not read configuration file : ";
-  if (qvl_is_directory(f)) {
-    fclose(f);
-    edit_error(not_read, path);
-  }
+  check_readable(f, not_read, path);
   // The labels and separators are never compared: the values are words 2,
   // 5, 8 and 11, so the sub-aperture form reads the same way.
   WordReader words(f, path);
@@ -142,9 +138,8 @@ extern "C" void read_config(const char *directory, int *nlig, int *ncol, char *p
   words.skip_word();
   words.skip_word();
   words.word_into(polar_type, QVL_FORMAT_LEN);
-  const bool failed = ferror(f) != 0;
+  check_readable(f, not_read, path);
   fclose(f);
-  if (failed) edit_error(not_read, path);
 }
 
 extern "C" void write_envi_config(const char *file, int nlig, int ncol, int data_type) {

@@ -135,14 +135,10 @@ int read_colormap_file(const char *path, const MapTexts &texts, ColourTable &tab
   if (f == NULL) edit_error(texts.not_opened, path);
   // A directory opens on POSIX, and its reads fail as the end of a file
   // would: taken for an empty map, it would give an all-zero palette.
-  if (qvl_is_directory(f)) {
-    fclose(f);
-    edit_error(texts.not_read, path);
-  }
+  check_readable(f, texts.not_read, path);
   const int n = read_colormap_stream(f, path, table.red, table.green, table.blue);
-  const bool failed = ferror(f) != 0;
+  check_readable(f, texts.not_read, path);
   fclose(f);
-  if (failed) edit_error(texts.not_read, path);
   return n;
 }
 

@@ -126,11 +126,6 @@ BENCHMARK(BM_NumpyScript)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 }  // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
   if (const char *p = getenv("QVL_BENCH_PYTHON")) g_python = p;
-  make_files();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  remove_files();
-  return 0;
+  return qvl_bench::run_over_files(argc, argv, make_files, remove_files);
 }

@@ -120,11 +120,6 @@ BENCHMARK(BM_BlockWalk)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->
 }  // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
   if (const char *b = getenv("QVL_BENCH_BUDGET_MB")) g_budget = atoi(b);
-  make_files();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  remove_files();
-  return 0;
+  return qvl_bench::run_over_files(argc, argv, make_files, remove_files);
 }

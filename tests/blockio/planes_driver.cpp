@@ -19,6 +19,7 @@
 #include "QuorvelinLib/blockio/blockio.h"
 #include "QuorvelinLib/core/core.h"
 #include "QuorvelinLib/qvl_globals.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -58,14 +59,6 @@ std::vector<FILE *> open_all(char **names, int n) {
   return f;
 }
 
-void close_all(std::vector<FILE *> &f) {
-  for (size_t i = 0; i < f.size(); ++i) {
-    bool again = false;
-    for (size_t j = 0; j < i; ++j) again = again || f[j] == f[i];
-    if (!again) fclose(f[i]);
-  }
-}
-
 // Walks every block of the plan, each into a fresh output of nplane planes.
 template <class Read>
 void walk_blocks(const Walk &w, int nplane, Read read) {
@@ -95,7 +88,7 @@ int tci(char **a, int n) {
       read_block_TCI_avg(f.data(), m, nplane, b, nb, w.plan[b], w.sub, w.nwl, w.nwc, w.offl,
                          w.offc, w.ncol);
   });
-  close_all(f);
+  qvl_test::close_streams(f);
   return 0;
 }
 
@@ -110,7 +103,7 @@ int t6(char **a) {
     read_block_S2T6_avg(f.data(), f.data() + 4, m, b, nb, w.plan[b], w.sub, w.nwl, w.nwc, w.offl,
                         w.offc, w.ncol);
   });
-  close_all(f);
+  qvl_test::close_streams(f);
   if (_MC1_in) free_matrix_float(_MC1_in, 4);
   if (_MC2_in) free_matrix_float(_MC2_in, 4);
   return 0;

@@ -20,6 +20,7 @@
 #include "QuorvelinLib/blockio/blockio.h"
 #include "QuorvelinLib/core/core.h"
 #include "QuorvelinLib/qvl_globals.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -91,11 +92,7 @@ int main(int argc, char **argv) {
     printf("block %d hash %08x\n", b, hash);
     free_matrix3d_float(M, 16, rows);
   }
-  for (size_t i = 0; i < f.size(); ++i) {
-    bool again = f[i] == stdin;
-    for (size_t j = 0; j < i; ++j) again = again || f[j] == f[i];
-    if (!again) fclose(f[i]);
-  }
+  qvl_test::close_streams(f);
   printf("ok\n");
   return 0;
 }

@@ -46,4 +46,12 @@ bool failing_read_available() {
   return fails;
 }
 
+void close_streams(const std::vector<FILE *> &streams) {
+  for (size_t i = 0; i < streams.size(); ++i) {
+    bool again = streams[i] == stdin;
+    for (size_t j = 0; j < i; ++j) again = again || streams[j] == streams[i];
+    if (!again) fclose(streams[i]);
+  }
+}
+
 }  // namespace qvl_test

@@ -2,6 +2,7 @@
 #ifndef QVL_TESTS_FILES_H
 #define QVL_TESTS_FILES_H
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ std::string read_file(const std::string &path);
 // process is never mapped): a link to it is then a file that opens and whose
 // first read fails.
 bool failing_read_available();
+
+// Closes every FILE of a set once, however often it is given, and leaves
+// standard input open.
+void close_streams(const std::vector<FILE *> &streams);
 void write_file(const std::string &path, const std::string &bytes);
 
 template <typename T>
